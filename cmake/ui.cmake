@@ -1,0 +1,33 @@
+# Builds the interface (ui/dist) with Vite and registers its test suites with CTest.
+find_program(NPM npm REQUIRED)
+set(UI_DIR ${CMAKE_SOURCE_DIR}/ui)
+set(UI_DIST ${UI_DIR}/dist)
+file(GLOB_RECURSE UI_SOURCES CONFIGURE_DEPENDS
+  ${UI_DIR}/core/* ${UI_DIR}/domain/* ${UI_DIR}/services/* ${UI_DIR}/cards/*
+  ${UI_DIR}/pages/* ${UI_DIR}/assets/* ${UI_DIR}/public/*)
+list(APPEND UI_SOURCES ${UI_DIR}/index.html ${UI_DIR}/package.json ${UI_DIR}/vite.config.ts ${UI_DIR}/tsconfig.json)
+
+set(UI_ENV
+  VITE_SERVICE_BASE=${LUMORA_SERVICE_BASE}
+  VITE_SITE_BASE=${LUMORA_SITE_BASE}
+  VITE_PRODUCT=${LUMORA_PRODUCT}
+  VITE_WX_APPID=${LUMORA_WX_APPID}
+  VITE_DY_CLIENT_KEY=${LUMORA_DY_CLIENT_KEY}
+  VITE_VERSION=${LUMORA_VERSION}
+  VITE_BUILD_ID=${LUMORA_BUILD_ID})
+
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/ui-dist.stamp
+  COMMAND sh -c "[ -d node_modules ] || npm ci --no-audit --no-fund"
+  COMMAND ${CMAKE_COMMAND} -E env ${UI_ENV} ${NPM} run --silent build
+  COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/ui-dist.stamp
+  WORKING_DIRECTORY ${UI_DIR}
+  DEPENDS ${UI_SOURCES}
+  COMMENT "Building the interface (ui/dist)"
+  VERBATIM)
+add_custom_target(ui_dist ALL DEPENDS ${CMAKE_BINARY_DIR}/ui-dist.stamp)
+
+add_test(NAME ui.unit COMMAND ${NPM} run --silent test:unit WORKING_DIRECTORY ${UI_DIR})
+add_test(NAME ui.e2e COMMAND ${NPM} run --silent test:e2e WORKING_DIRECTORY ${UI_DIR})
+set_tests_properties(ui.e2e PROPERTIES TIMEOUT 1200 ENVIRONMENT "LUMORA_BUILD_DIR=${CMAKE_BINARY_DIR}")
+set_tests_properties(ui.unit PROPERTIES TIMEOUT 600)

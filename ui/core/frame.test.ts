@@ -1,0 +1,109 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { categoryShares, headerTitle, profileLine } from './headerStats';
+import { ageOf, recordedDays } from './profile';
+import { shortPath, windowTitle } from './pages';
+import { deepMerge, getTexts, resetTextsForTest } from './texts';
+import { publish, subscribe, unsubscribe } from './bus';
+
+afterEach(() => vi.useRealTimers());
+
+describe('category shares', () => {
+  const pct = (items: unknown) => Object.fromEntries(categoryShares(items).map((c) => [c.name, c.pct]));
+
+  it.each([
+    ['two items', [{ time: '09:00-10:00', type: '学习' }, { time: '10:00-10:30', type: '运动' }], { 学习: 67, 运动: 33, 娱乐: 0, 休息: 0 }],
+    ['a point in time adds nothing', [{ time: '21:00', type: '学习' }], { 学习: 0, 运动: 0, 娱乐: 0, 休息: 0 }],
+    ['past midnight, missing type is rest', [{ time: '22:00-06:00' }, { time: '06:00-08:00', type: '学习' }], { 学习: 20, 运动: 0, 娱乐: 0, 休息: 80 }],
+    ['equal ends count a whole day', [{ time: '08:00-08:00', type: '娱乐' }, { time: '09:00-09:00', type: '其他' }], { 学习: 0, 运动: 0, 娱乐: 50, 休息: 0 }],
+    ['garbage', [null, { time: 5 }, { time: 'ab:cd-ef' }], { 学习: 0, 运动: 0, 娱乐: 0, 休息: 0 }],
+    ['not a list', 'x', { 学习: 0, 运动: 0, 娱乐: 0, 休息: 0 }],
+  ])('%s', (_n, items, expected) => expect(pct(items)).toEqual(expected));
+});
+
+describe('profile line, age and day count', () => {
+  it('age is one less before this year\'s birthday', () => {
+    const today = new Date(2026, 7, 5);
+    expect(ageOf('2016-08-06', today)).toBe(9);
+    expect(ageOf('2016-08-05', today)).toBe(10);
+    expect(ageOf('bad', today)).toBeNull();
+  });
+
+  it('joins name, gender, age and a stage cut to 24 characters', () => {
+    const today = new Date(2026, 7, 5);
+    expect(profileLine({ name: '朵朵', gender: '女', birthday: '2018-01-07', stage: '2026暑假二升三' }, today)).toBe('朵朵 · 女 · 8岁 · 2026暑假二升三');
+    expect(profileLine({ name: '小宝', birthday: '2026-08-01', stage: 'x'.repeat(30) }, today)).toBe('小宝 · ' + 'x'.repeat(24));
+    expect(profileLine({ gender: '男' }, today)).toBe('');
+  });
+
+  it('counts the start date as day 1; default start 2026-08-01; grows at local midnight', () => {
+    expect(recordedDays('2026-08-05', new Date(2026, 7, 5, 23, 59))).toBe(1);
+    expect(recordedDays('2026-08-05', new Date(2026, 7, 6, 0, 0))).toBe(2);
+    expect(recordedDays('2026-08-07', new Date(2026, 7, 5))).toBe(-1);
+    expect(recordedDays(undefined, new Date(2026, 7, 1))).toBe(1);
+  });
+
+  it('a custom title keeps its first five characters; the brand shows whole', () => {
+    expect(headerTitle('小小成长记录本', 'Lumora')).toBe('小小成长记');
+    expect(headerTitle('', 'Lumora')).toBe('Lumora');
+  });
+});
+
+describe('pages and titles', () => {
+  it.each([
+    ['/pages/recipe/index', '/recipe', '食谱 - Lumora'],
+    ['/timeline', '/timeline', '时光机 - Lumora'],
+    ['/settings/', '/settings', '设置 - Lumora'],
+    ['/pages/webview/index', '/webview', 'Lumora - 家长的养育成长助手'],
+    ['/nowhere', '/nowhere', 'Lumora - 家长的养育成长助手'],
+  ])('%s', (path, short, title) => {
+    expect(shortPath(path)).toBe(short);
+    expect(windowTitle(path, 'Lumora', 'Lumora - 家长的养育成长助手')).toBe(title);
+  });
+});
+
+describe('texts', () => {
+  afterEach(() => {
+    delete (globalThis as { __LUMORA_RUNTIME__?: unknown }).__LUMORA_RUNTIME__;
+    resetTextsForTest();
+  });
+
+  it('merges a runtime override deeply; arrays replace whole', () => {
+    (globalThis as { __LUMORA_RUNTIME__?: unknown }).__LUMORA_RUNTIME__ = {
+      texts: { brand: { name: 'X' }, pomodoro: ['一'], privacyGate: { title: 'T' } },
+    };
+    const t = getTexts();
+    expect(t.brand.name).toBe('X');
+    expect(t.pomodoro).toEqual(['一']);
+    expect(t.privacyGate.title).toBe('T');
+    expect(t.privacyGate.sub).toMatch(/^如同意以上内容/);
+    expect(t.tour).toHaveLength(9);
+    expect(getTexts()).toBe(t);
+  });
+
+  it('deepMerge leaves the base untouched', () => {
+    const base = { a: { b: 1, c: [1] } };
+    expect(deepMerge(base, { a: { c: [2] } })).toEqual({ a: { b: 1, c: [2] } });
+    expect(base.a.c).toEqual([1]);
+  });
+});
+
+describe('event bus', () => {
+  it('calls subscribers in order, survives a failing one, and stops after unsubscribe', () => {
+    const seen: string[] = [];
+    const a = () => seen.push('a');
+    const bad = () => {
+      throw new Error('x');
+    };
+    const b = (p?: unknown) => seen.push('b' + String(p));
+    subscribe('tour:ended', a);
+    subscribe('tour:ended', bad);
+    subscribe('tour:ended', b);
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    publish('tour:ended', 'main');
+    unsubscribe('tour:ended', a);
+    publish('tour:ended', 'x');
+    expect(seen).toEqual(['a', 'bmain', 'bx']);
+    unsubscribe('tour:ended', bad);
+    unsubscribe('tour:ended', b);
+  });
+});

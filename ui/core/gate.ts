@@ -1,0 +1,28 @@
+// The privacy gate's two answers, apart from how they are drawn.
+import { publish } from './bus';
+import { ensureAnonId, loadMine, markGuideSeen, markPrivacyGate, updateMine, loadPrivacyGate } from './mine';
+import { shouldShowPrivacyGate, exitAppShell } from './shell';
+import { hasHost, invokeHost } from './host';
+import { toast } from './feedback';
+
+export function privacyGateNeeded(): boolean {
+  return shouldShowPrivacyGate() && !loadPrivacyGate();
+}
+
+export function acceptPrivacyGate(): void {
+  markPrivacyGate();
+  markGuideSeen();
+  const mine = ensureAnonId(loadMine());
+  if (!mine.mode) updateMine({ mode: 'sample' });
+  publish('ui:changed');
+}
+
+/** Quits through whatever shell can; in a plain page the gate stays with a hint. */
+export function declinePrivacyGate(): void {
+  const quit = exitAppShell(() => {
+    if (!hasHost()) return false;
+    invokeHost('exit_app', {}).catch(() => toast('不同意将无法使用'));
+    return true;
+  });
+  if (!quit) toast('不同意将无法使用');
+}

@@ -1,0 +1,65 @@
+// The only module that touches the desktop program's bridge object.
+
+export interface HostBridge {
+  invoke(command: string, args: object): Promise<unknown>;
+  version(): Promise<string>;
+  notify(n: { title: string; body: string }): void;
+  open(target: string): void;
+}
+
+export type HostCommand = 'save_image_to_gallery' | 'share_image' | 'download_and_open' | 'exit_app';
+
+declare global {
+  interface Window {
+    __LUMORA_HOST__?: HostBridge;
+  }
+}
+
+export function hostBridge(): HostBridge | null {
+  if (typeof window === 'undefined') return null;
+  const h = window.__LUMORA_HOST__;
+  return h && typeof h.invoke === 'function' ? h : null;
+}
+
+export function hasHost(): boolean {
+  return hostBridge() !== null;
+}
+
+/** Runs a host command; rejects with the host's error text, or when there is no host. */
+export async function invokeHost(command: HostCommand, args: object = {}): Promise<unknown> {
+  const h = hostBridge();
+  if (!h) throw new Error('not running in the desktop program');
+  return h.invoke(command, args);
+}
+
+export async function hostVersion(): Promise<string | null> {
+  const h = hostBridge();
+  if (!h) return null;
+  try {
+    return await h.version();
+  } catch {
+    return null;
+  }
+}
+
+export function hostNotify(title: string, body: string): boolean {
+  const h = hostBridge();
+  if (!h) return false;
+  try {
+    h.notify({ title, body });
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+export function hostOpen(target: string): boolean {
+  const h = hostBridge();
+  if (!h) return false;
+  try {
+    h.open(target);
+    return true;
+  } catch {
+    return false;
+  }
+}

@@ -1,0 +1,78 @@
+import { describe, expect, it } from 'vitest';
+import { clearAccountResidue, ensureAnonId, gatePass, loadMine, saveMine, emptyMine, ANON_ALPHABET } from './mine';
+import { enterRealMode, exitToSampleMode, isSampleMode, leaveSampleMode } from './modes';
+import { acceptPrivacyGate } from './gate';
+import { loadKind, saveKind } from './store';
+import { memoryStore } from '../test/setup';
+import { KINDS } from './keys';
+
+describe('personal record', () => {
+  it('an unreadable record reads as the empty one; stored fields win', () => {
+    memoryStore().setItem('mp_mine', '{"data":"{broken"}');
+    expect(loadMine()).toMatchObject({ anonId: '', growth: { points: 0, level: 1 } });
+    saveMine({ ...emptyMine(), username: 'u' });
+    expect(loadMine().username).toBe('u');
+  });
+
+  it('the identifier has eight letters of the alphabet and is never redrawn', () => {
+    const m = gatePass();
+    expect(m.anonId).toMatch(new RegExp(`^[${ANON_ALPHABET}]{8}$`));
+    const raw = memoryStore().raw('mp_mine');
+    expect(ensureAnonId(loadMine()).anonId).toBe(m.anonId);
+    expect(memoryStore().raw('mp_mine')).toBe(raw);
+    expect(gatePass().anonId).toBe(m.anonId);
+  });
+
+  it('clearing account residue resets the account fields only', () => {
+    const m = { ...emptyMine(), anonId: 'ABCDEFGH', username: 'u', wxBound: true, growth: { points: 50, level: 1 }, mode: 'real' as const };
+    const c = clearAccountResidue(m);
+    expect(c).toMatchObject({ anonId: '', username: '', wxBound: false, growth: { points: 0, level: 1 }, mode: 'real' });
+  });
+});
+
+describe('modes', () => {
+  it('a fresh installation is in sample mode; accepting the gate keeps "real" and sets the flags', () => {
+    expect(isSampleMode()).toBe(true);
+    acceptPrivacyGate();
+    expect(loadMine().mode).toBe('sample');
+    expect(loadMine().anonId).toHaveLength(8);
+    expect(memoryStore().raw('mp_guide_seen')).toBe('{"data":true}');
+    saveMine({ ...loadMine(), mode: 'real' });
+    acceptPrivacyGate();
+    expect(loadMine().mode).toBe('real');
+  });
+
+  it('sign-out parks thirteen kinds, sign-in restores them and leaves companionHistory empty', () => {
+    saveMine({ ...emptyMine(), mode: 'real' });
+    for (const k of KINDS) saveKind(k, [`mine-${k}`]);
+    exitToSampleMode();
+    for (const k of KINDS) saveKind(k, [`sample-${k}`]);
+    // A second sign-out while in sample mode must not overwrite the parked data.
+    exitToSampleMode();
+    leaveSampleMode();
+    expect(loadMine().mode).toBe('real');
+    for (const k of KINDS.slice(0, 13)) expect(loadKind(k)).toEqual([`mine-${k}`]);
+    expect(loadKind('companionHistory')).toEqual([]);
+    expect(memoryStore().raw('mp_real_backup')).toBeNull();
+  });
+
+  it('"清空示例" without a parked backup leaves every kind empty in real mode', () => {
+    for (const k of KINDS) saveKind(k, ['sample']);
+    leaveSampleMode();
+    expect(isSampleMode()).toBe(false);
+    expect(loadKind('tasks')).toEqual([]);
+    expect(loadKind('companion')).toBeNull();
+    expect(loadKind('recipe')).toMatchObject({ stage: '6-12', weeks: {} });
+  });
+
+  it('a backup holding a null kind writes null back; an unreadable backup only sets the mode', () => {
+    memoryStore().setItem('mp_real_backup', JSON.stringify({ data: JSON.stringify({ savedAt: 1, data: { profile: null } }) }));
+    saveKind('profile', { name: 'x' });
+    enterRealMode();
+    expect(loadKind('profile')).toBeNull();
+    memoryStore().setItem('mp_real_backup', '{"data":"{nope"}');
+    saveKind('profile', { name: 'y' });
+    enterRealMode();
+    expect(loadKind('profile')).toEqual({ name: 'y' });
+  });
+});

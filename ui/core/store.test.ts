@@ -1,0 +1,128 @@
+import { describe, expect, it } from 'vitest';
+import fc from 'fast-check';
+import { getStorageSync, loadKind, saveKind, setStorageSync, removeStorageSync, getStorageInfoSync } from './store';
+import { memoryStore } from '../test/setup';
+import { KINDS, MODE_SWITCH_KINDS } from './keys';
+import { loadUi, saveUi } from './prefs';
+import { loadMine, loadReviewLaterAt, markReviewLater, loadReviewDone, markReviewDone } from './mine';
+import { getSchedule, getTasks, getAlarms, getMilestones, getTaskCheck, getMilestoneDone, weekRateStats, taskStreakAndTotal } from '../domain/schedule';
+import { getProfile } from './profile';
+
+describe('store envelope', () => {
+  it.each([
+    ['missing key', null, ''],
+    ['not JSON', 'abc', ''],
+    ['object without data', '{"x":1}', ''],
+    ['array without data', '[1,2]', ''],
+    ['data false', '{"data":false}', false],
+    ['data null', '{"data":null}', null],
+    ['data text', '{"data":"x"}', 'x'],
+  ])('%s reads as expected', (_name, raw, expected) => {
+    if (raw !== null) memoryStore().setItem('k', raw);
+    expect(getStorageSync('k')).toEqual(expected);
+  });
+
+  it('writes the envelope compactly and stores "" when called without a value', () => {
+    setStorageSync('a', { theme: 'warm', big: false });
+    setStorageSync('b');
+    expect(memoryStore().raw('a')).toBe('{"data":{"theme":"warm","big":false}}');
+    expect(memoryStore().raw('b')).toBe('{"data":""}');
+    removeStorageSync('b');
+    removeStorageSync('never-there');
+    expect(getStorageInfoSync().keys).toEqual(['a']);
+  });
+
+  it.each([
+    ['{"data":"null"}', null],
+    ['{"data":""}', null],
+    ['{"data":"{bad"}', null],
+    ['{"data":0}', null],
+    ['{"data":[{"id":"a","name":"x"}]}', [{ id: 'a', name: 'x' }]],
+    ['{"data":"[1,2]"}', [1, 2]],
+  ])('loadKind of %s', (raw, expected) => {
+    memoryStore().setItem('mp_kind_tasks', raw);
+    expect(loadKind('tasks')).toEqual(expected);
+  });
+
+  it('saveKind encodes twice, null for an absent value, and rewrites a direct payload as text', () => {
+    saveKind('companion', null);
+    expect(memoryStore().raw('mp_kind_companion')).toBe('{"data":"null"}');
+    saveKind('companion');
+    expect(memoryStore().raw('mp_kind_companion')).toBe('{"data":"null"}');
+    memoryStore().setItem('mp_kind_plans', '{"data":[{"id":"p"}]}');
+    saveKind('plans', loadKind('plans'));
+    expect(memoryStore().raw('mp_kind_plans')).toBe('{"data":"[{\\"id\\":\\"p\\"}]"}');
+  });
+
+  it('a refused write throws and leaves the stored value as it was', () => {
+    saveKind('tasks', [{ id: 'a' }]);
+    const before = memoryStore().raw('mp_kind_tasks');
+    memoryStore().quota = 10;
+    expect(() => saveKind('tasks', [{ id: 'b'.repeat(100) }])).toThrow();
+    expect(memoryStore().raw('mp_kind_tasks')).toBe(before);
+  });
+
+  it('the quiet writers swallow a refused write', () => {
+    memoryStore().quota = 5;
+    expect(() => saveUi({ theme: 'cool', big: true })).not.toThrow();
+    expect(() => markReviewDone()).not.toThrow();
+    expect(() => markReviewLater(3)).not.toThrow();
+    expect(loadUi()).toEqual({ theme: 'warm', big: false });
+  });
+
+  it('lists fourteen kinds and thirteen mode-switch kinds in order', () => {
+    expect(KINDS).toHaveLength(14);
+    expect(KINDS[0]).toBe('schedule');
+    expect(KINDS[13]).toBe('companionHistory');
+    expect(MODE_SWITCH_KINDS).toEqual(KINDS.slice(0, 13));
+  });
+});
+
+describe('preferences and review keys', () => {
+  it.each([
+    [undefined, { theme: 'warm', big: false }],
+    ['{"data":{"theme":"","big":true}}', { theme: 'warm', big: false }],
+    ['{"data":{"theme":"cool","big":1}}', { theme: 'cool', big: true }],
+    ['{"data":"cool"}', { theme: 'warm', big: false }],
+  ])('loadUi(%s)', (raw, expected) => {
+    if (raw) memoryStore().setItem('ui_prefs', raw);
+    expect(loadUi()).toEqual(expected);
+  });
+
+  it('review keys: later time, done flag, wrong types', () => {
+    expect(loadReviewLaterAt()).toBe(0);
+    memoryStore().setItem('mp_review_later_at', '{"data":"soon"}');
+    expect(loadReviewLaterAt()).toBe(0);
+    const before = Date.now();
+    markReviewLater(3);
+    expect(loadReviewLaterAt()).toBeGreaterThanOrEqual(before + 3 * 86_400_000);
+    expect(loadReviewDone()).toBe(false);
+    markReviewDone();
+    expect(loadReviewDone()).toBe(true);
+  });
+});
+
+describe('getters never throw on damaged stored text', () => {
+  const keys = ['mp_kind_schedule', 'mp_kind_tasks', 'mp_kind_alarms', 'mp_kind_taskCheck', 'mp_kind_shortTermMilestones',
+    'mp_kind_milestoneDone', 'mp_kind_profile', 'mp_mine', 'ui_prefs'];
+  const junk = fc.oneof(
+    fc.string(),
+    fc.json().map((j) => JSON.stringify({ data: JSON.parse(j) })),
+    fc.json().map((j) => JSON.stringify({ data: j })),
+    fc.constantFrom('{"data":"{\\"2026-12-15\\":null}"}', '{"data":"[null,1,\\"x\\"]"}', '{"data":{"__proto__":1}}'),
+  );
+  it('for any value under any key', () => {
+    fc.assert(
+      fc.property(fc.constantFrom(...keys), junk, (key, raw) => {
+        memoryStore().clear();
+        memoryStore().setItem(key, raw);
+        const tasks = getTasks();
+        const map = getTaskCheck();
+        getSchedule(); getAlarms(); getMilestones(); getMilestoneDone(); getProfile(); loadMine(); loadUi();
+        weekRateStats(map, tasks);
+        for (const t of tasks) taskStreakAndTotal(map, String(t?.id));
+      }),
+      { numRuns: 400 },
+    );
+  });
+});

@@ -1,0 +1,115 @@
+// The local store: one synchronous key-value map (the page's localStorage), every value wrapped in
+// the envelope {"data": value}. This is the only module that touches localStorage.
+import { KIND_PREFIX, type Kind } from './keys';
+
+export type Json = null | boolean | number | string | Json[] | { [key: string]: Json };
+
+function backend(): Storage | null {
+  try {
+    return typeof localStorage === 'undefined' ? null : localStorage;
+  } catch {
+    // Some browsers throw on access when storage is disabled.
+    return null;
+  }
+}
+
+/** Writes {"data": value} under key. Throws when the store refuses the write (for example when full). */
+export function setStorageSync(key: string, value: unknown = ''): void {
+  if (typeof key !== 'string') {
+    console.error('[store] refused a non-text key', key);
+    return;
+  }
+  const store = backend();
+  if (!store) throw new Error('local store unavailable');
+  store.setItem(key, JSON.stringify({ data: value === undefined ? '' : value }));
+}
+
+/** The `data` member of the stored envelope, or "" when the key is missing or holds no envelope. */
+export function getStorageSync(key: string): unknown {
+  let text: string | null = null;
+  try {
+    text = backend()?.getItem(key) ?? null;
+  } catch {
+    return '';
+  }
+  if (!text) return '';
+  try {
+    const parsed: unknown = JSON.parse(text);
+    if (parsed !== null && typeof parsed === 'object' && Object.prototype.hasOwnProperty.call(parsed, 'data')) {
+      return (parsed as { data: unknown }).data;
+    }
+  } catch {
+    /* not JSON: reads as missing */
+  }
+  return '';
+}
+
+export function removeStorageSync(key: string): void {
+  try {
+    backend()?.removeItem(key);
+  } catch {
+    /* nothing to remove */
+  }
+}
+
+export function getStorageInfoSync(): { keys: string[] } {
+  const store = backend();
+  const keys: string[] = [];
+  if (!store) return { keys };
+  for (let i = 0; i < store.length; i++) {
+    const k = store.key(i);
+    if (k !== null) keys.push(k);
+  }
+  return { keys };
+}
+
+/** Decodes a JSON-text payload; a direct payload is accepted unchanged. Empty or unreadable gives null. */
+export function readJsonText(key: string): unknown {
+  const v = getStorageSync(key);
+  if (v === '' || v === 0 || v === false || v === null || v === undefined) return null;
+  if (typeof v === 'string') {
+    try {
+      return JSON.parse(v) as unknown;
+    } catch {
+      return null;
+    }
+  }
+  return v;
+}
+
+/** Stores value as compact JSON text inside the envelope. Throws when the store refuses. */
+export function writeJsonText(key: string, value: unknown): void {
+  setStorageSync(key, JSON.stringify(value === undefined ? null : value));
+}
+
+/** Like writeJsonText, for the writers whose failure only means the value is not kept. */
+export function writeJsonTextQuietly(key: string, value: unknown): boolean {
+  try {
+    writeJsonText(key, value);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+export function setStorageQuietly(key: string, value: unknown): boolean {
+  try {
+    setStorageSync(key, value);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+export function loadKind(kind: Kind | string): unknown {
+  return readJsonText(KIND_PREFIX + kind);
+}
+
+export function saveKind(kind: Kind | string, value?: unknown): void {
+  writeJsonText(KIND_PREFIX + kind, value === undefined ? null : value);
+}
+
+/** True for a plain object (not an array, not null). */
+export function isPlainObject(v: unknown): v is Record<string, unknown> {
+  return v !== null && typeof v === 'object' && !Array.isArray(v);
+}

@@ -1,0 +1,17 @@
+/// <reference types="vite/client" />
+
+declare module '*.vue' {
+  import type { DefineComponent } from 'vue';
+  const component: DefineComponent<object, object, unknown>;
+  export default component;
+}
+
+interface ImportMetaEnv {
+  readonly VITE_SERVICE_BASE?: string;
+  readonly VITE_SITE_BASE?: string;
+  readonly VITE_PRODUCT?: string;
+  readonly VITE_WX_APPID?: string;
+  readonly VITE_DY_CLIENT_KEY?: string;
+  readonly VITE_VERSION?: string;
+  readonly VITE_BUILD_ID?: string;
+}
