@@ -1,0 +1,68 @@
+#!/usr/bin/env node
+// Browser end-to-end runner: starts the real reference service (serving ui/dist) on a free loopback port with a
+// fresh SQLite file, then runs every *.spec.mjs with Node's test runner against it in Debian's Chromium.
+import { spawn } from 'node:child_process';
+import { existsSync, mkdtempSync, readdirSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const uiDir = resolve(here, '..');
+const root = resolve(uiDir, '..');
+
+function findService() {
+  const candidates = [
+    process.env.LUMORA_SERVICE_BIN,
+    process.env.LUMORA_BUILD_DIR && join(process.env.LUMORA_BUILD_DIR, 'service', 'lumora-service'),
+    join(root, 'build', 'service', 'lumora-service'),
+  ].filter(Boolean);
+  return candidates.find((p) => existsSync(p));
+}
+
+export async function startService({ dataDir } = {}) {
+  const bin = findService();
+  if (!bin) throw new Error('lumora-service binary not found; build it first (cmake --build build)');
+  const work = mkdtempSync(join(tmpdir(), 'lumora-e2e-'));
+  const args = [
+    '--listen', '127.0.0.1:0',
+    '--db', join(work, 'lumora.db'),
+    '--web-root', join(uiDir, 'dist'),
+    '--dev-identity',
+  ];
+  if (dataDir) args.push('--data', dataDir);
+  const child = spawn(bin, args, { stdio: ['ignore', 'pipe', 'inherit'] });
+  const base = await new Promise((res, rej) => {
+    let buf = '';
+    const timer = setTimeout(() => rej(new Error('service did not start in 20 s')), 20000);
+    child.stdout.on('data', (d) => {
+      buf += d;
+      const m = /listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(buf);
+      if (m) {
+        clearTimeout(timer);
+        res(m[1]);
+      }
+    });
+    child.on('exit', (code) => rej(new Error(`service exited with ${code}`)));
+  });
+  return {
+    base,
+    stop() {
+      child.kill('SIGTERM');
+      rmSync(work, { recursive: true, force: true });
+    },
+  };
+}
+
+if (process.argv[1] === fileURLToPath(import.meta.url)) {
+  const svc = await startService();
+  const specs = readdirSync(here).filter((f) => f.endsWith('.spec.mjs')).sort().map((f) => join(here, f));
+  const only = process.argv.slice(2);
+  const run = spawn(process.execPath, ['--test', '--test-concurrency=1', ...(only.length ? only : specs)], {
+    stdio: 'inherit',
+    env: { ...process.env, E2E_BASE: svc.base },
+  });
+  const code = await new Promise((res) => run.on('exit', (c) => res(c ?? 1)));
+  svc.stop();
+  process.exit(code);
+}
