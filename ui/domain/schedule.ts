@@ -1,6 +1,6 @@
 // The family's day: schedule slots, daily tasks with check-ins, short-term goals and alarms.
 import { loadKind, saveKind, isPlainObject } from '../core/store';
-import { addDays, dateStr, matchDay, mondayOf, parseDate, todayStr } from './dates';
+import { dateStr, matchDay, mondayOf, parseDate, todayStr } from './dates';
 
 export type Category = '学习' | '运动' | '娱乐' | '休息';
 export type DayRule = '每天' | '工作日' | '节假日';
@@ -159,15 +159,16 @@ export function resetTodayCheck(): CheckMap {
   return map;
 }
 
-/** Walks back from `start` while `counts` holds; at most one step per stored entry, so huge maps stay cheap. */
+/** Counts consecutive days back from today (or yesterday when today does not count yet). */
 function walkBack(map: CheckMap, counts: (e: DayEntry | null) => boolean): number {
-  const today = todayStr();
-  let ds = counts(entryOf(map, today)) ? today : addDays(today, -1);
+  const now = new Date();
+  // Noon keeps the day arithmetic clear of daylight-saving edges.
+  const d = new Date(now.getFullYear(), now.getMonth(), now.getDate(), 12);
+  if (!counts(entryOf(map, dateStr(d)))) d.setDate(d.getDate() - 1);
   let n = 0;
-  const limit = Object.keys(map).length;
-  while (n <= limit && counts(entryOf(map, ds))) {
+  while (counts(entryOf(map, dateStr(d)))) {
     n++;
-    ds = addDays(ds, -1);
+    d.setDate(d.getDate() - 1);
   }
   return n;
 }
