@@ -1,0 +1,90 @@
+// Stored records may be damaged and catalogues may come from anywhere: nothing here may throw.
+import fc from 'fast-check';
+import { beforeEach, describe, expect, it } from 'vitest';
+import { KINDS } from '../core/keys';
+import { saveKind } from '../core/store';
+import { buildBackup } from '../services/backup';
+import { alarmTick, resetAlarmEngineForTest } from './alarmEngine';
+import { getCompanion, growthSummary } from './companion';
+import { resetCatalogueForTest, setCatalogueForTest } from './meals/catalogue';
+import { autoGenerate, recommendRcp, swapDish } from './meals/engine';
+import { ingLineSegments } from './meals/ingTerms';
+import { recommendOnDemand } from './meals/ondemand';
+import { facetValueCounts, filterRcpPool } from './meals/pool';
+import { loadRecipe } from './meals/recipeState';
+import { fmtMD, getWeek, weekMonday } from './meals/week';
+import { bookProgress, getPlanLogs, getPlans, getReadingLogs, getReadingPlans, planProgressOf } from './plans';
+import { buildTmEvents } from './timeline';
+
+const anyKinds = fc.record(Object.fromEntries(KINDS.map((k) => [k, fc.jsonValue({ maxDepth: 4 })])) as Record<string, fc.Arbitrary<unknown>>);
+
+const recipeLike = fc.oneof(
+  fc.jsonValue({ maxDepth: 3 }),
+  fc.record(
+    {
+      id: fc.oneof(fc.string(), fc.integer(), fc.constant(null)),
+      name: fc.oneof(fc.string(), fc.constant(undefined)),
+      meal: fc.constantFrom('breakfast', 'dinner', 'lunch', 5),
+      stage: fc.oneof(fc.array(fc.constantFrom('3-6', '6-12', 7)), fc.string()),
+      tags: fc.oneof(fc.array(fc.constantFrom('水产', '补脑益智', '滋补养身', '汤', 3)), fc.constant('x')),
+      type: fc.constantFrom('soup', 'dish', 1, null),
+      isSide: fc.oneof(fc.boolean(), fc.string()),
+      ingredients: fc.oneof(fc.array(fc.string()), fc.integer()),
+      allergy: fc.oneof(fc.array(fc.string()), fc.constant(null)),
+    },
+    { requiredKeys: [] },
+  ),
+);
+
+const ingredientLike = fc.oneof(
+  fc.jsonValue({ maxDepth: 2 }),
+  fc.record({ id: fc.option(fc.string()), name: fc.oneof(fc.string(), fc.integer()), alias: fc.oneof(fc.array(fc.string()), fc.string()) }, { requiredKeys: [] }),
+);
+
+beforeEach(() => {
+  resetCatalogueForTest();
+  resetAlarmEngineForTest();
+});
+
+describe('damaged input', () => {
+  it('every reader and derived view copes with any stored value', () => {
+    fc.assert(
+      fc.property(anyKinds, (values) => {
+        for (const k of KINDS) saveKind(k, values[k]);
+        const state = loadRecipe();
+        getWeek(state);
+        fmtMD(weekMonday(state));
+        getCompanion();
+        growthSummary();
+        const books = getReadingPlans();
+        for (const b of books) bookProgress(b, books, getReadingLogs());
+        const plans = getPlans();
+        for (const p of plans) planProgressOf(p, plans, getPlanLogs());
+        for (const e of buildTmEvents()) expect(typeof e.date).toBe('string');
+        alarmTick(new Date(2026, 0, 5, 7, 30));
+        expect(Object.keys(buildBackup())).toHaveLength(16);
+      }),
+      { numRuns: 150 },
+    );
+  });
+
+  it('the engine copes with any catalogue and any meal-plan state', () => {
+    fc.assert(
+      fc.property(fc.array(recipeLike, { maxLength: 30 }), fc.array(ingredientLike, { maxLength: 10 }), fc.jsonValue({ maxDepth: 4 }), fc.string(), (recipes, ings, stored, q) => {
+        setCatalogueForTest(recipes, ings);
+        saveKind('recipe', stored);
+        const state = loadRecipe();
+        autoGenerate(state, { 主材: ['水产'] }, q);
+        const week = getWeek(state);
+        const first = week['0'].dinner[0] ?? 'none';
+        swapDish(state, 0, 'dinner', first);
+        recommendRcp('breakfast', state, {}, q, 7);
+        filterRcpPool('dinner', state, null, q);
+        facetValueCounts(state, {}, q);
+        for (const r of recommendOnDemand(state, { 功效: ['补脑益智'] }, ['水产'], q)) expect(r.pct).toBeLessThanOrEqual(99);
+        ingLineSegments(q);
+      }),
+      { numRuns: 150 },
+    );
+  });
+});

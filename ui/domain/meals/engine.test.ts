@@ -1,0 +1,429 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { memoryStore } from '../../test/setup';
+import { resetCatalogueForTest, setCatalogueForTest } from './catalogue';
+import { addHealth, bmiBoost, computeBMI, delHealth, latestHealth, measureText } from './bmi';
+import { autoGenerate, recommendRcp, swapDish } from './engine';
+import { batchOf, recommendOnDemand, splitKeywords } from './ondemand';
+import { facetValueCounts, filterRcpPool } from './pool';
+import { mulberry32 } from './random';
+import { recipeAvg, recipeCount, setRating, starStr } from './ratings';
+import { loadRecipe, saveRecipe } from './recipeState';
+import { emptyRecipeState, type RecipeState } from './state';
+import { addDish, clearWeek, fmtMD, getWeek, removeDish, todayIdx, weekMonday } from './week';
+
+type Raw = Record<string, unknown>;
+const b = (id: string, tags: string[] = [], extra: Raw = {}): Raw => ({ id, name: id, meal: 'breakfast', tags, ...extra });
+const d = (id: string, tags: string[] = [], extra: Raw = {}): Raw => ({ id, name: id, meal: 'dinner', stage: ['6-12'], tags, ...extra });
+const soup = (id: string, tags: string[] = []): Raw => d(id, tags, { type: 'soup' });
+
+function stateWith(height?: string, weight?: string): RecipeState {
+  const s = emptyRecipeState();
+  if (height !== undefined) s.health.push({ date: '2026-01-01', height, weight: weight ?? '' });
+  return s;
+}
+
+const ids = (list: { id: string }[]) => list.map((r) => r.id);
+
+beforeEach(() => resetCatalogueForTest());
+afterEach(() => vi.useRealTimers());
+
+describe('computeBMI', () => {
+  it.each([
+    ['170', '60', 20.8, '正常'],
+    ['170', '70', 24.2, '超重'],
+    ['150', '54', 24, '正常'],
+    ['100', '18.5', 18.5, '正常'],
+    ['100', '18.49', 18.5, '偏瘦'],
+    ['250', '10', 1.6, '偏瘦'],
+  ])('height %s, weight %s → %s %s', (h, w, bmi, grade) => {
+    expect(computeBMI(h, w)).toEqual({ bmi, grade });
+  });
+
+  it.each([
+    ['45', '20'],
+    ['251', '60'],
+    ['', '20'],
+    ['170', ''],
+    ['170', '0'],
+    ['0', '20'],
+    ['abc', '20'],
+    [null, undefined],
+    ['170', '-5'],
+  ])('height %j, weight %j has no BMI', (h, w) => {
+    expect(computeBMI(h, w)).toBeNull();
+  });
+});
+
+describe('health records and the BMI boost', () => {
+  it.each([
+    [['170', '50'], ['补脑益智', '骨骼发育'], 2],
+    [['170', '50'], ['增强免疫'], 0],
+    [['170', '80'], ['增强免疫', '滋补养身'], 1],
+    [['170', '80'], ['滋补养身'], -1],
+    [['170', '80'], ['清热解暑'], 2],
+    [['170', '60'], ['补脑益智'], 0],
+  ])('latest %j with tags %j boosts %i', ([h, w], tags, boost) => {
+    expect(bmiBoost(stateWith(h, w), tags)).toBe(boost);
+  });
+
+  it('the latest record decides even when it has only a weight', () => {
+    const s = stateWith('170', '50');
+    addHealth(s, { date: '2026-02-01', height: '', weight: '30' });
+    expect(latestHealth(s)?.date).toBe('2026-02-01');
+    expect(bmiBoost(s, ['补脑益智'])).toBe(0);
+    addHealth(s, { date: '2026-02-01', height: '170', weight: '50' });
+    expect(s.health).toHaveLength(2);
+    expect(bmiBoost(s, ['补脑益智'])).toBe(2);
+    delHealth(s, '2026-02-01');
+    expect(s.health.map((r) => r.date)).toEqual(['2026-01-01']);
+  });
+
+  it.each([
+    ['135', '135'],
+    ['123.84', '123.8'],
+    ['', ''],
+    ['x', ''],
+  ])('measureText(%j) = %j', (v, t) => expect(measureText(v)).toBe(t));
+});
+
+describe('filterRcpPool', () => {
+  beforeEach(() =>
+    setCatalogueForTest(
+      [
+        b('b1', ['谷物']),
+        d('d1', ['水产', '补脑益智'], { ingredients: ['西红柿 2个', '鱼 1条'] }),
+        d('d2', ['禽蛋'], { stage: ['3-6'] }),
+        d('d3', ['禽蛋', '补脑益智']),
+        d('side', ['蔬果'], { isSide: true, partner: 'd1' }),
+        d('d4', ['肉食']),
+        { id: 'nostage', name: 'x', meal: 'dinner', tags: [] },
+      ],
+      [{ id: 'tomato', name: '西红柿', alias: ['番茄', ''] }, { name: '草鱼', alias: ['鱼'] }],
+    ),
+  );
+
+  it('keeps the stage, slot and main-dish rules; breakfasts ignore the stage', () => {
+    const s = emptyRecipeState();
+    s.stage = '15-18';
+    expect(ids(filterRcpPool('breakfast', s))).toEqual(['b1']);
+    expect(ids(filterRcpPool('dinner', s))).toEqual([]);
+    expect(ids(filterRcpPool('dinner', emptyRecipeState()))).toEqual(['d1', 'd3', 'd4']);
+  });
+
+  it('combines facets with AND and values with OR', () => {
+    const pool = filterRcpPool('dinner', emptyRecipeState(), { 主材: ['水产', '禽蛋'], 功效: ['补脑益智'] });
+    expect(ids(pool)).toEqual(['d1', 'd3']);
+  });
+
+  it.each([
+    ['番茄', ['d1']],
+    ['草鱼', ['d1']],
+    ['  西红柿 ', ['d1']],
+    ['SOUP', []],
+    ['肉食', ['d4']],
+    ['zzz', []],
+  ])('search %j finds %j (names of a food find each other)', (q, expected) => {
+    expect(ids(filterRcpPool('dinner', emptyRecipeState(), {}, q))).toEqual(expected);
+  });
+
+  it('ignores damaged filters', () => {
+    const damaged = { 主材: 'x', 功效: [3, null] } as unknown as Record<string, string[]>;
+    expect(ids(filterRcpPool('dinner', emptyRecipeState(), damaged))).toEqual(['d1', 'd3', 'd4']);
+  });
+
+  it('counts facet values over both meals', () => {
+    const counts = facetValueCounts(emptyRecipeState(), {}, '');
+    expect(counts.get('谷物')).toBe(1);
+    expect(counts.get('禽蛋')).toBe(1);
+    expect(counts.get('补脑益智')).toBe(2);
+  });
+});
+
+describe('autoGenerate', () => {
+  it('with three breakfasts: Monday takes two, Tuesday starts with the third, later days reuse', () => {
+    setCatalogueForTest([b('a'), b('b'), b('c')]);
+    const s = emptyRecipeState();
+    autoGenerate(s, {}, '');
+    const week = s.weeks['0'];
+    const mon = week['0'].breakfast;
+    expect(mon).toHaveLength(2);
+    expect(new Set(mon).size).toBe(2);
+    const third = ['a', 'b', 'c'].find((x) => !mon.includes(x));
+    expect(week['1'].breakfast[0]).toBe(third);
+    for (let day = 1; day < 7; day++) expect(week[String(day)].breakfast).toHaveLength(2);
+    expect(week['0'].dinner).toEqual([]);
+  });
+
+  it('a repeat inside a generated day disappears when the week is read again', () => {
+    const s = emptyRecipeState();
+    s.weeks['0'] = { '2': { breakfast: ['a', 'a', 5, null], dinner: 'x' } } as never;
+    const week = getWeek(s);
+    expect(week['2']).toEqual({ breakfast: ['a', '5'], dinner: ['x'] });
+    expect(Object.keys(week)).toEqual(['0', '1', '2', '3', '4', '5', '6']);
+  });
+
+  it('puts a soup first in each dinner and never in a breakfast', () => {
+    setCatalogueForTest([b('b1'), b('b2'), b('bs', [], { type: 'soup' }), soup('s1'), soup('s2'), d('d1'), d('d2'), d('d3')]);
+    const s = emptyRecipeState();
+    autoGenerate(s, {}, '');
+    for (let day = 0; day < 7; day++) {
+      const w = s.weeks['0'][String(day)];
+      expect(w.breakfast).not.toContain('bs');
+      expect(['s1', 's2']).toContain(w.dinner[0]);
+      expect(w.dinner.slice(1).every((id) => id.startsWith('d'))).toBe(true);
+    }
+  });
+
+  it('without soups a dinner holds two dishes; an empty pool leaves empty slots', () => {
+    setCatalogueForTest([d('d1'), d('d2'), d('d3')]);
+    const s = emptyRecipeState();
+    autoGenerate(s, {}, '');
+    expect(s.weeks['0']['3'].dinner).toHaveLength(2);
+    expect(s.weeks['0']['3'].breakfast).toEqual([]);
+  });
+
+  it('a second press avoids the first week while others remain', () => {
+    setCatalogueForTest(Array.from({ length: 28 }, (_, i) => b(`b${i}`)));
+    const s = emptyRecipeState();
+    autoGenerate(s, {}, '');
+    const first = new Set(Object.values(s.weeks['0']).flatMap((x) => x.breakfast));
+    expect(first.size).toBe(14);
+    autoGenerate(s, {}, '');
+    const second = Object.values(s.weeks['0']).flatMap((x) => x.breakfast);
+    expect(second.filter((id) => first.has(id))).toEqual([]);
+  });
+
+  it('spreads main ingredients: with noise removed, an unused tag wins over a used one', () => {
+    setCatalogueForTest([b('fish1', ['水产']), b('fish2', ['水产']), b('egg', ['禽蛋'])]);
+    const s = emptyRecipeState();
+    // rand 0: no noise, and always the first of the best three.
+    autoGenerate(s, {}, '', () => 0);
+    expect(s.weeks['0']['0'].breakfast).toEqual(['fish1', 'egg']);
+  });
+
+  it('the filters and search text restrict the generated week', () => {
+    setCatalogueForTest([b('b1', ['谷物']), b('b2', ['禽蛋']), b('b3', ['禽蛋'])]);
+    const s = emptyRecipeState();
+    autoGenerate(s, { 主材: ['禽蛋'] }, '');
+    const all = Object.values(s.weeks['0']).flatMap((x) => x.breakfast);
+    expect(all).not.toContain('b1');
+  });
+});
+
+describe('swapDish', () => {
+  beforeEach(() => setCatalogueForTest([soup('s1'), soup('s2'), d('d1'), d('d2'), d('d3')]));
+
+  it('swaps a soup for another soup, in place', () => {
+    const s = emptyRecipeState();
+    getWeek(s)['0'].dinner = ['s1', 'd1'];
+    for (let i = 0; i < 20; i++) {
+      s.weeks['0']['0'].dinner = ['s1', 'd1'];
+      expect(swapDish(s, 0, 'dinner', 's1')).toBe('s2');
+      expect(s.weeks['0']['0'].dinner).toEqual(['s2', 'd1']);
+    }
+  });
+
+  it('never hands back the replaced dish while another exists, even one already in the week', () => {
+    const s = emptyRecipeState();
+    const w = getWeek(s);
+    w['0'].dinner = ['d1'];
+    w['1'].dinner = ['d2', 'd3'];
+    for (let i = 0; i < 20; i++) {
+      w['0'].dinner = ['d1'];
+      const picked = swapDish(s, 0, 'dinner', 'd1');
+      expect(picked).not.toBe('d1');
+      expect(['d2', 'd3']).toContain(picked);
+    }
+  });
+
+  it('an id missing from the catalogue draws from the non-soups; a gone id gets the pick appended', () => {
+    const s = emptyRecipeState();
+    getWeek(s)['2'].dinner = ['ghost'];
+    expect(swapDish(s, 2, 'dinner', 'ghost')).toMatch(/^d/);
+    const before = [...s.weeks['0']['2'].dinner];
+    const picked = swapDish(s, 2, 'dinner', 'elsewhere');
+    expect(s.weeks['0']['2'].dinner).toEqual([...before, picked]);
+  });
+
+  it('leaves the week unchanged when nothing can be drawn', () => {
+    resetCatalogueForTest();
+    const s = emptyRecipeState();
+    getWeek(s)['0'].dinner = ['x'];
+    expect(swapDish(s, 0, 'dinner', 'x')).toBeNull();
+    expect(s.weeks['0']['0'].dinner).toEqual(['x']);
+    expect(swapDish(s, 9, 'dinner', 'x')).toBeNull();
+  });
+});
+
+describe('recommendRcp', () => {
+  const cat = Array.from({ length: 12 }, (_, i) => b(`b${i}`));
+
+  it('batch 0 keeps the catalogue order; the same batch always gives the same order', () => {
+    setCatalogueForTest(cat);
+    const s = emptyRecipeState();
+    expect(ids(recommendRcp('breakfast', s, {}, '', 0))).toEqual(cat.map((r) => r.id));
+    const one = ids(recommendRcp('breakfast', s, {}, '', 1));
+    expect(ids(recommendRcp('breakfast', s, {}, '', 1))).toEqual(one);
+    expect(one).not.toEqual(cat.map((r) => r.id));
+    expect([...one].sort()).toEqual(cat.map((r) => r.id).sort());
+    expect(ids(recommendRcp('breakfast', s, {}, '', 2))).not.toEqual(one);
+  });
+
+  it('shuffles with Mulberry32 seeded 9973 × batch + 1 and Fisher–Yates from the end', () => {
+    setCatalogueForTest(cat);
+    const expected = cat.map((r) => r.id);
+    const rand = mulberry32(9973 * 3 + 1);
+    for (let i = expected.length - 1; i > 0; i--) {
+      const j = Math.floor(rand() * (i + 1));
+      [expected[i], expected[j]] = [expected[j], expected[i]];
+    }
+    expect(ids(recommendRcp('breakfast', emptyRecipeState(), {}, '', 3))).toEqual(expected);
+  });
+
+  it('orders by boost, then by average rating, ties keeping the order', () => {
+    setCatalogueForTest([b('plain'), b('liked'), b('brain', ['补脑益智']), b('loved')]);
+    const s = stateWith('170', '50');
+    setRating(s, '2026-01-05', 'liked', 4);
+    setRating(s, '2026-01-05', 'loved', 5);
+    expect(ids(recommendRcp('breakfast', s, {}, '', 0))).toEqual(['brain', 'loved', 'liked', 'plain']);
+  });
+});
+
+describe('mulberry32', () => {
+  it('matches the reference formulation', () => {
+    function reference(a: number) {
+      return () => {
+        let t = (a += 0x6d2b79f5);
+        t = Math.imul(t ^ (t >>> 15), t | 1);
+        t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+        return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+      };
+    }
+    for (const seed of [1, 9974, 99731, -9972]) {
+      const ours = mulberry32(seed);
+      const ref = reference(seed);
+      for (let i = 0; i < 50; i++) expect(ours()).toBe(ref());
+    }
+  });
+});
+
+describe('recommendOnDemand', () => {
+  beforeEach(() =>
+    setCatalogueForTest([
+      b('brain', ['补脑益智', '水产']),
+      b('plain', ['谷物']),
+      d('both', ['补脑益智', '禽蛋']),
+      d('shrimp', ['水产'], { ingredients: ['虾仁 100g'] }),
+      d('nut', [], { allergy: ['花生'] }),
+      d('mango', [], { name: '芒果布丁' }),
+      d('side', ['补脑益智'], { isSide: true }),
+    ]),
+  );
+
+  it('with no wants: a thin child sees 80 for boosted dishes and 60 for others', () => {
+    const res = recommendOnDemand(stateWith('170', '50'), {}, [], '');
+    const byId = new Map(res.map((r) => [r.r.id, r]));
+    expect(byId.get('brain')?.pct).toBe(80);
+    expect(byId.get('brain')?.reason).toBe('适合偏瘦体质');
+    expect(byId.get('plain')?.pct).toBe(60);
+    expect(byId.get('plain')?.reason).toBe('综合体质与评分推荐');
+    expect(byId.has('side')).toBe(false);
+    expect(res[0].r.id).toBe('brain');
+  });
+
+  it('with two wants: one matched shows 50, both 99; unmatched dishes stay in the list', () => {
+    const res = recommendOnDemand(emptyRecipeState(), { 功效: ['补脑益智'], 主材: ['禽蛋'] }, [], '');
+    expect(res.map((r) => [r.r.id, r.pct])).toEqual([
+      ['both', 99],
+      ['brain', 50],
+      ['plain', 0],
+      ['shrimp', 0],
+      ['nut', 0],
+      ['mango', 0],
+    ]);
+    expect(res[0].reason).toBe('匹配「补脑益智·禽蛋」');
+    expect(res[0].total).toBe(5);
+    expect(res[2].reason).toBe('未命中所选需求，按体质/评分推荐');
+  });
+
+  it('keywords and excludes drop dishes by allergy words, ingredient lines, name and tags', () => {
+    const res = recommendOnDemand(emptyRecipeState(), {}, ['禽蛋'], ' 虾，花生 芒果 ');
+    expect(ids(res.map((r) => r.r))).toEqual(['brain', 'plain']);
+  });
+
+  it.each([
+    ['虾，花生 芒果', ['虾', '花生', '芒果']],
+    ['a,b、c\t d,,', ['a', 'b', 'c', 'd']],
+    ['  ', []],
+    [null, []],
+  ])('splitKeywords(%j)', (k, words) => expect(splitKeywords(k)).toEqual(words));
+
+  it('cuts results into wrapping batches of 12', () => {
+    const list = Array.from({ length: 25 }, (_, i) => i);
+    expect([0, 1, 2, 3, -1].map((i) => batchOf(list, i).items.length)).toEqual([12, 12, 1, 12, 1]);
+    expect(batchOf([], 5)).toEqual({ items: [], shown: 0, count: 1 });
+  });
+});
+
+describe('ratings', () => {
+  it('average 4.5 of a Monday 5 and a Tuesday 4 shows five stars', () => {
+    const s = emptyRecipeState();
+    setRating(s, '2026-03-02', 'r', 5);
+    setRating(s, '2026-03-03', 'r', 4);
+    setRating(s, '2026-03-03', 'q', 2);
+    setRating(s, '2026-03-03', 'q', 3);
+    expect(recipeAvg(s, 'r')).toBe(4.5);
+    expect(starStr(recipeAvg(s, 'r'))).toBe('★★★★★');
+    expect(recipeCount(s, 'q')).toBe(1);
+    expect(recipeAvg(s, 'q')).toBe(3);
+    expect(recipeAvg(s, 'none')).toBe(0);
+    expect(starStr(undefined)).toBe('☆☆☆☆☆');
+  });
+
+  it('ignores zero and damaged entries', () => {
+    const s = emptyRecipeState();
+    s.mealRatings = { a: { r: 0 }, b: 'x', c: { r: 'junk', q: 4 } } as never;
+    expect(recipeCount(s, 'r')).toBe(0);
+    expect(recipeAvg(s, 'q')).toBe(4);
+  });
+});
+
+describe('the state and its weeks', () => {
+  it('loadRecipe repairs damaged members and reads a missing state as empty', () => {
+    expect(loadRecipe()).toEqual(emptyRecipeState());
+    memoryStore().setItem('mp_kind_recipe', JSON.stringify({ data: JSON.stringify({ health: 'x', weeks: [], mealRatings: null, weekOffset: 'abc', stage: '3-6' }) }));
+    expect(loadRecipe()).toEqual({ ...emptyRecipeState(), stage: '3-6' });
+    memoryStore().setItem('mp_kind_recipe', '{"data":"[1,2]"}');
+    expect(loadRecipe()).toEqual(emptyRecipeState());
+  });
+
+  it('round-trips through the store and edits only the week on show', () => {
+    const s = loadRecipe();
+    s.weekOffset = 1;
+    addDish(s, 2, 'breakfast', 'a');
+    addDish(s, 2, 'breakfast', 'a');
+    addDish(s, 2, 'dinner', 'b');
+    addDish(s, 7, 'dinner', 'c');
+    removeDish(s, 2, 'dinner', 'b');
+    saveRecipe(s);
+    const back = loadRecipe();
+    expect(back.weeks['1']['2']).toEqual({ breakfast: ['a'], dinner: [] });
+    expect(back.weeks['0']).toBeUndefined();
+    clearWeek(back);
+    expect(getWeek(back)['2'].breakfast).toEqual([]);
+  });
+
+  it.each([
+    ['2026-03-08T10:00:00', 0, '3月2日', 6],
+    ['2026-03-09T10:00:00', 0, '3月9日', 0],
+    ['2026-03-09T10:00:00', -1, '3月2日', 0],
+    ['2026-03-04T10:00:00', 1, '3月9日', 2],
+  ])('on %s with offset %i the week starts %s (today index %i)', (now, off, label, idx) => {
+    vi.useFakeTimers();
+    vi.setSystemTime(new Date(now));
+    const s = emptyRecipeState();
+    s.weekOffset = off;
+    expect(fmtMD(weekMonday(s))).toBe(label);
+    expect(todayIdx()).toBe(idx);
+  });
+});

@@ -1,0 +1,128 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { subscribe, unsubscribe } from '../core/bus';
+import { loadMine } from '../core/mine';
+import { getStorageSync, loadKind, saveKind } from '../core/store';
+import { resetCatalogueForTest } from './meals/catalogue';
+import { loadRecipe } from './meals/recipeState';
+import { getWeek } from './meals/week';
+import { bookProgress, getReadingLogs, getReadingPlans } from './plans';
+import { ensureSampleOnce, loadSampleData } from './sample';
+import { getMilestones, getTaskCheck, globalStreak, taskStreakAndTotal } from './schedule';
+import { daysLeft } from './dates';
+
+function offline() {
+  vi.stubGlobal('fetch', async () => {
+    throw new TypeError('offline');
+  });
+}
+
+function recipeService() {
+  const list = [
+    ...Array.from({ length: 6 }, (_, i) => ({ id: `b${i}`, name: `早${i}`, meal: 'breakfast', tags: [] })),
+    ...Array.from({ length: 6 }, (_, i) => ({ id: `d${i}`, name: `晚${i}`, meal: 'dinner', stage: ['6-12'], tags: [] })),
+  ];
+  vi.stubGlobal('fetch', async () => new Response(JSON.stringify({ ok: true, list }), { status: 200 }));
+}
+
+beforeEach(() => {
+  resetCatalogueForTest();
+  vi.useFakeTimers({ toFake: ['Date'] });
+  vi.setSystemTime(new Date(2026, 6, 15, 9, 0)); // a Wednesday
+});
+afterEach(() => {
+  vi.unstubAllGlobals();
+  vi.useRealTimers();
+});
+
+describe('loadSampleData', () => {
+  it('writes ninety days of check-ins: a 90-day streak, read 28 in a row and 87 in all', async () => {
+    offline();
+    await loadSampleData();
+    const map = getTaskCheck();
+    expect(Object.keys(map)).toHaveLength(90);
+    expect(map['2026-07-15']).toBeUndefined();
+    expect(globalStreak(map)).toBe(90);
+    expect(taskStreakAndTotal(map, 'read')).toEqual({ streak: 28, total: 87 });
+    expect(taskStreakAndTotal(map, 'hw').total).toBe(90);
+    expect(taskStreakAndTotal(map, 'screen').total).toBe(0);
+    let mondaysAndWednesdays = 0;
+    for (let n = 1; n <= 90; n++) if ([1, 3].includes(new Date(2026, 6, 15 - n).getDay())) mondaysAndWednesdays++;
+    expect(mondaysAndWednesdays).toBe(25);
+    expect(taskStreakAndTotal(map, 'sport').total).toBe(90 - mondaysAndWednesdays);
+    expect(Object.keys(map['2026-07-14'])).toEqual(['hw', 'math', 'read', 'write', 'sport']);
+  });
+
+  it('dates goals, plans and records relative to today', async () => {
+    offline();
+    await loadSampleData();
+    const goals = getMilestones();
+    expect(goals[0]).toEqual({ date: '2026-07-22', name: '阶段目标完成过半', pinned: true });
+    expect(daysLeft(goals[0].date)).toBe(7);
+    const books = getReadingPlans();
+    expect(books).toHaveLength(7);
+    expect(books[0]).toEqual({ id: 'book1', name: '父与子', mode: 'pages', daily: 15, total: 200, startDate: '2026-07-05' });
+    expect(bookProgress(books[0], books, getReadingLogs())).toMatchObject({ read: 50, pct: 25, done: false });
+    expect(bookProgress(books[2], books, getReadingLogs())).toMatchObject({ done: true, days: 71 });
+    expect(loadKind('plans')).toContainEqual({ id: 'pln2', name: '每天口算一页', unit: '页', total: 60, startDate: '2025-06-10', finishDate: '2025-08-04' });
+    expect(loadKind('profile')).toEqual({ name: '朵朵', birthday: '2018-01-07', stage: '2026暑假二升三', startDate: '2025-06-10' });
+    const history = loadKind('companionHistory') as { date: number; start: number; end: number; score: number }[];
+    expect(history).toHaveLength(8);
+    expect(history[7].date).toBe(new Date(2026, 6, 14).getTime());
+    expect(history[7].end - history[7].start).toBe(20 * 60_000);
+    expect(new Date(history[7].start).getHours()).toBe(19);
+    expect(loadKind('companion')).toBeNull();
+  });
+
+  it('without the service the meal plan holds the growth records only', async () => {
+    offline();
+    await loadSampleData();
+    const s = loadRecipe();
+    expect(s.health).toHaveLength(6);
+    expect(s.health[5]).toEqual({ date: '2026-07-14', height: '123.8', weight: '24.1' });
+    expect(s.weeks).toEqual({});
+    expect(s.mealRatings).toEqual({});
+  });
+
+  it('with the catalogue it holds this week\'s menu and five ratings', async () => {
+    recipeService();
+    await loadSampleData();
+    const s = loadRecipe();
+    const week = getWeek(s);
+    expect(week['0'].breakfast).toHaveLength(2);
+    expect(week['0'].dinner).toHaveLength(2);
+    const rated = s.mealRatings['2026-07-15'];
+    const firstFive = [...week['0'].breakfast, ...week['0'].dinner, week['1'].breakfast[0]];
+    expect(Object.keys(rated)).toEqual(firstFive);
+    expect(Object.values(rated)).toEqual([5, 4, 5, 3, 4]);
+  });
+});
+
+describe('ensureSampleOnce', () => {
+  it('on a fresh store marks the first start, gives an identifier and loads the samples', async () => {
+    offline();
+    const changed = vi.fn();
+    subscribe('ui:changed', changed);
+    await expect(ensureSampleOnce()).resolves.toBe(true);
+    unsubscribe('ui:changed', changed);
+    expect(getStorageSync('mp_first_boot_v1')).toBe('1');
+    expect(loadMine().anonId).toMatch(/^[A-HJ-NP-Z2-9]{8}$/);
+    expect(Object.keys(getTaskCheck())).toHaveLength(90);
+    expect(changed).toHaveBeenCalledOnce();
+  });
+
+  it('does nothing on a second start, even after everything was emptied', async () => {
+    offline();
+    await ensureSampleOnce();
+    saveKind('taskCheck', {});
+    await expect(ensureSampleOnce()).resolves.toBe(false);
+    expect(getTaskCheck()).toEqual({});
+  });
+
+  it('a store that already holds a profile gets the marker but no samples', async () => {
+    offline();
+    saveKind('profile', { name: '小明' });
+    await expect(ensureSampleOnce()).resolves.toBe(false);
+    expect(getStorageSync('mp_first_boot_v1')).toBe('1');
+    expect(loadKind('taskCheck')).toBeNull();
+  });
+});

@@ -1,0 +1,156 @@
+// The backup file: every kind record as plain JSON, exported to disk and imported back by replacing
+// whole kinds.
+import { confirmDialog, toast } from '../core/feedback';
+import { KINDS } from '../core/keys';
+import { getProfile } from '../core/profile';
+import { loadKind, saveKind, isPlainObject } from '../core/store';
+import { dateStr } from '../domain/dates';
+
+export const BACKUP_TYPE = 'lumora_settings_export';
+export const BACKUP_VERSION = 1;
+/** Far above any real backup (the whole local store is a few megabytes); larger files are refused unread. */
+export const MAX_BACKUP_BYTES = 32 * 1024 * 1024;
+export const IMPORT_CONFIRM_TEXT =
+  '备份文件中的数据将覆盖本机的同名数据。账号身份等账号状态不在备份中，需通过登录与云端同步恢复。确定继续？';
+
+export function buildBackup(): Record<string, unknown> {
+  const out: Record<string, unknown> = { _type: BACKUP_TYPE, _v: BACKUP_VERSION };
+  for (const kind of KINDS) {
+    let v: unknown = null;
+    try {
+      v = loadKind(kind);
+    } catch {
+      v = null;
+    }
+    out[kind] = v === undefined ? null : v;
+  }
+  return out;
+}
+
+export function backupText(backup: Record<string, unknown> = buildBackup()): string {
+  return JSON.stringify(backup, null, 2);
+}
+
+export function backupFileName(now: Date = new Date()): string {
+  let name = '';
+  try {
+    const n = getProfile().name;
+    name = typeof n === 'string' ? n.trim() : '';
+  } catch {
+    name = '';
+  }
+  // The name goes into a file name: characters that file systems refuse become "_".
+  const safe = name.replace(/[\\/:*?"<>|\u0000-\u001f]/g, '_');
+  return `Lumora设置_${safe || '我'}_${dateStr(now).replace(/-/g, '')}.json`;
+}
+
+/** Offers the backup as a download and confirms with a toast. */
+export function exportAll(): void {
+  const text = backupText();
+  const name = backupFileName();
+  const blob = new Blob([text], { type: 'application/json' });
+  const url = URL.createObjectURL(blob);
+  const a = document.createElement('a');
+  a.href = url;
+  a.download = name;
+  a.style.display = 'none';
+  document.body.appendChild(a);
+  a.click();
+  a.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 1000);
+  toast('已导出到下载目录', { icon: 'none' });
+}
+
+export type ParsedBackup = { ok: true; data: Record<string, unknown> } | { ok: false };
+
+/** A backup must be a JSON object; anything else (arrays included) is refused. */
+export function parseBackupText(text: unknown): ParsedBackup {
+  if (typeof text !== 'string' || text.length > MAX_BACKUP_BYTES) return { ok: false };
+  try {
+    const v: unknown = JSON.parse(text);
+    return isPlainObject(v) ? { ok: true, data: v } : { ok: false };
+  } catch {
+    return { ok: false };
+  }
+}
+
+/**
+ * Writes every kind the backup holds (null included). When the store refuses a write, the kinds
+ * already written are put back as they were, so a failed import changes nothing, and it throws.
+ */
+export function applyBackup(data: Record<string, unknown>): number {
+  const previous: [string, unknown][] = [];
+  try {
+    for (const kind of KINDS) {
+      if (!Object.prototype.hasOwnProperty.call(data, kind)) continue;
+      previous.push([kind, loadKind(kind)]);
+      saveKind(kind, data[kind]);
+    }
+  } catch (err) {
+    for (const [kind, value] of previous.reverse()) {
+      try {
+        saveKind(kind, value);
+      } catch {
+        /* the old value was stored before, so this only fails if the store broke meanwhile */
+      }
+    }
+    throw err;
+  }
+  return previous.length;
+}
+
+function pickJsonFile(): Promise<File | null> {
+  return new Promise((resolve) => {
+    const input = document.createElement('input');
+    input.type = 'file';
+    input.accept = 'application/json,.json';
+    input.style.display = 'none';
+    input.addEventListener('change', () => {
+      resolve(input.files && input.files.length > 0 ? input.files[0] : null);
+      input.remove();
+    });
+    input.addEventListener('cancel', () => {
+      resolve(null);
+      input.remove();
+    });
+    document.body.appendChild(input);
+    input.click();
+  });
+}
+
+export interface ImportOptions {
+  /** Chooses the file; defaults to the system file chooser. */
+  pickFile?: () => Promise<File | Blob | null>;
+  /** Runs 800 ms after a successful import: re-read the lists and reopen the settings page. */
+  afterImport?: () => void;
+}
+
+export type ImportOutcome = 'cancelled' | 'bad-format' | 'declined' | 'failed' | 'imported';
+
+export async function importAll(options: ImportOptions = {}): Promise<ImportOutcome> {
+  const file = await (options.pickFile ?? pickJsonFile)();
+  if (!file) return 'cancelled';
+  let parsed: ParsedBackup = { ok: false };
+  if (file.size <= MAX_BACKUP_BYTES) {
+    try {
+      parsed = parseBackupText(await file.text());
+    } catch {
+      parsed = { ok: false };
+    }
+  }
+  if (!parsed.ok) {
+    toast('备份文件格式不对', { icon: 'none' });
+    return 'bad-format';
+  }
+  const yes = await confirmDialog({ title: '导入设置', content: IMPORT_CONFIRM_TEXT });
+  if (!yes) return 'declined';
+  try {
+    applyBackup(parsed.data);
+  } catch {
+    toast('导入失败，本机存储空间不足，数据未改动', { icon: 'error' });
+    return 'failed';
+  }
+  toast('导入成功，正在刷新', { icon: 'success' });
+  if (options.afterImport) setTimeout(options.afterImport, 800);
+  return 'imported';
+}
