@@ -25,7 +25,8 @@ export async function startService({ dataDir } = {}) {
   if (!bin) throw new Error('lumora-service binary not found; build it first (cmake --build build)');
   const work = mkdtempSync(join(tmpdir(), 'lumora-e2e-'));
   const args = [
-    '--listen', '127.0.0.1:0',
+    '--host', '127.0.0.1',
+    '--port', '0',
     '--db', join(work, 'lumora.db'),
     '--web-root', join(uiDir, 'dist'),
     '--dev-identity',

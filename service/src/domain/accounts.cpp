@@ -1,0 +1,344 @@
+#include <mutex>
+
+#include "domain/backend.h"
+#include "domain/ids.h"
+#include "domain/password.h"
+#include "util/utf8.h"
+
+namespace lumora::domain {
+
+namespace {
+constexpr const char* kColumns =
+    "SELECT anon_id,num_id,invite_code,username,password_hash,wx_id,dy_id,invited_by,wx_nick,dy_nick,"
+    "profile_logo,profile_title,last_share_day,created_at,points,wx_rewarded,dy_rewarded,review_done,"
+    "personal_rec FROM accounts WHERE ";
+
+ApiError conflict(std::string code, std::string message) {
+    return ApiError{409, std::move(code), std::move(message)};
+}
+
+// Verifying against this when the user name is unknown keeps both answers equally slow.
+const std::string& decoyHash() {
+    static std::once_flag once;
+    static std::string hash;
+    std::call_once(once, [] { hash = hashPassword("decoy-password-1").value_or(""); });
+    return hash;
+}
+
+std::string lastFour(const std::string& s) {
+    return s.size() >= 4 ? s.substr(s.size() - 4) : s;
+}
+}  // namespace
+
+json growth::object(int64_t points) {
+    return json{{"points", points}, {"level", level(points)}};
+}
+
+const std::set<std::string>& cloudKinds() {
+    static const std::set<std::string> kinds = {
+        "schedule",     "tasks", "alarms",   "taskCheck", "reading",   "milestoneDone", "shortTermMilestones",
+        "readingPlans", "plans", "planLogs", "profile",   "companion", "recipe",        "companionHistory"};
+    return kinds;
+}
+
+std::string dayKey(int64_t nowMs) {
+    time_t t = static_cast<time_t>(nowMs / 1000 + 8 * 3600);
+    struct tm tm {};
+    gmtime_r(&t, &tm);
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+    return buf;
+}
+
+std::optional<Backend::Account> Backend::find(const char* column, const std::string& value) {
+    // `column` is always one of the literals below, never client text.
+    auto st = db_.prepare(std::string(kColumns) + column + "=?");
+    st.bind(1, value);
+    if (!st.step()) return std::nullopt;
+    Account a;
+    a.anonId = st.text(0);
+    a.numId = st.text(1);
+    a.inviteCode = st.text(2);
+    a.username = st.optionalText(3);
+    a.passwordHash = st.optionalText(4);
+    a.wxId = st.optionalText(5);
+    a.dyId = st.optionalText(6);
+    a.invitedBy = st.optionalText(7);
+    a.wxNick = st.text(8);
+    a.dyNick = st.text(9);
+    a.profileLogo = st.text(10);
+    a.profileTitle = st.text(11);
+    a.lastShareDay = st.text(12);
+    a.createdAt = st.integer(13);
+    a.points = st.integer(14);
+    a.wxRewarded = st.integer(15) != 0;
+    a.dyRewarded = st.integer(16) != 0;
+    a.reviewDone = st.integer(17) != 0;
+    a.personalRec = st.integer(18) != 0;
+    return a;
+}
+
+std::string Backend::createAccount(const std::string& preferredAnonId) {
+    // Random numbers and codes may collide with existing ones; draw again until the row goes in.
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        std::string anonId = preferredAnonId.empty() ? randomAnonId() : preferredAnonId;
+        auto st = db_.prepare(
+            "INSERT OR IGNORE INTO accounts(anon_id,num_id,invite_code,created_at) VALUES(?,?,?,?)");
+        st.bind(1, anonId).bind(2, randomNumId()).bind(3, randomInviteCode()).bind(4, clock_());
+        if (st.run() == 1) return anonId;
+        if (!preferredAnonId.empty() && find("anon_id", preferredAnonId)) return preferredAnonId;
+    }
+    throw store::StoreError("could not draw a free account number");
+}
+
+Backend::Account Backend::ensureAccount(const std::string& anonId) {
+    if (auto a = find("anon_id", anonId)) return *a;
+    createAccount(anonId);
+    return *find("anon_id", anonId);
+}
+
+void Backend::addPoints(const std::string& anonId, int64_t points, const std::string& reason) {
+    db_.prepare("UPDATE accounts SET points=points+? WHERE anon_id=?").bind(1, points).bind(2, anonId).run();
+    db_.prepare("INSERT INTO growth_log(anon_id,reason,points,at) VALUES(?,?,?,?)")
+        .bind(1, anonId)
+        .bind(2, reason)
+        .bind(3, points)
+        .bind(4, clock_())
+        .run();
+}
+
+json Backend::signInReply(const Account& a) {
+    json r{{"ok", true},
+           {"anonId", a.anonId},
+           {"numId", a.numId},
+           {"inviteCode", a.inviteCode},
+           {"growth", growth::object(a.points)}};
+    if (a.username) r["username"] = *a.username;
+    return r;
+}
+
+Status Backend::checkUsername(const std::string& username) const {
+    size_t n = utf8::length(username);
+    if (n < 3 || n > 20 || utf8::hasControl(username))
+        return badRequest("invalid username", "用户名需 3-20 位");
+    if (words_.hits(username)) return badRequest("username_blocked", "用户名包含不当内容，请修改");
+    return okStatus();
+}
+
+Result<json> Backend::sync(const std::string& anonId) {
+    auto lock = db_.lock();
+    store::Transaction tx(db_);
+    Account a = ensureAccount(anonId);
+    auto st = db_.prepare("SELECT count(*) FROM accounts WHERE invited_by=?");
+    st.bind(1, a.inviteCode);
+    int64_t invitees = st.step() ? st.integer(0) : 0;
+    tx.commit();
+    json r{{"ok", true},
+           {"anonId", a.anonId},
+           {"numId", a.numId},
+           {"inviteCode", a.inviteCode},
+           {"createdAt", a.createdAt},
+           {"growth", growth::object(a.points)},
+           {"username", a.username.value_or("")},
+           {"wxNick", a.wxNick},
+           {"dyNick", a.dyNick},
+           {"wxBound", a.wxId.has_value()},
+           {"douyinBound", a.dyId.has_value()},
+           {"profile", {{"logo", a.profileLogo}, {"title", a.profileTitle}}},
+           {"personalRec", a.personalRec},
+           {"invitedBy", a.invitedBy.value_or("")},
+           {"invitees", invitees}};
+    return r;
+}
+
+Result<json> Backend::loginWithPassword(const std::string& username, const std::string& password) {
+    std::optional<Account> a;
+    {
+        auto lock = db_.lock();
+        a = find("username", username);
+    }
+    // Unknown names and wrong passwords answer alike, so names cannot be probed.
+    bool good = a && a->passwordHash ? verifyPassword(*a->passwordHash, password)
+                                     : (verifyPassword(decoyHash(), password), false);
+    if (!good) return ApiError{401, "wrong password", "用户名或密码错误"};
+    return signInReply(*a);
+}
+
+Result<json> Backend::loginWithPlatform(const std::string& provider, const PlatformIdentity& who,
+                                        const std::string& anonId) {
+    const bool wx = provider == "wx";
+    const char* idColumn = wx ? "wx_id" : "dy_id";
+    auto lock = db_.lock();
+    store::Transaction tx(db_);
+    std::string target;
+    if (auto bound = find(idColumn, who.subject)) {
+        target = bound->anonId;  // this platform user already has an account: sign in to it
+    } else {
+        Account current = ensureAccount(anonId);
+        bool free = wx ? !current.wxId : !current.dyId;
+        // The installation's account takes the platform identity unless it already carries another one;
+        // then the platform user gets an account of its own.
+        target = free ? current.anonId : createAccount("");
+        db_.prepare(wx ? "UPDATE accounts SET wx_id=? WHERE anon_id=?"
+                       : "UPDATE accounts SET dy_id=? WHERE anon_id=?")
+            .bind(1, who.subject)
+            .bind(2, target)
+            .run();
+    }
+    db_.prepare(wx ? "UPDATE accounts SET wx_nick=? WHERE anon_id=?"
+                   : "UPDATE accounts SET dy_nick=? WHERE anon_id=?")
+        .bind(1, who.nick)
+        .bind(2, target)
+        .run();
+    Account a = *find("anon_id", target);
+    bool rewarded = wx ? a.wxRewarded : a.dyRewarded;
+    int64_t reward = 0;
+    if (!rewarded) {
+        reward = wx ? growth::kFirstWechat : growth::kFirstDouyin;
+        db_.prepare(wx ? "UPDATE accounts SET wx_rewarded=1 WHERE anon_id=?"
+                       : "UPDATE accounts SET dy_rewarded=1 WHERE anon_id=?")
+            .bind(1, target)
+            .run();
+        addPoints(target, reward, wx ? "first-wechat" : "first-douyin");
+        a = *find("anon_id", target);
+    }
+    tx.commit();
+    json r = signInReply(a);
+    if (reward > 0) r[wx ? "wxBindReward" : "dyBindReward"] = reward;
+    return r;
+}
+
+Result<json> Backend::bind(const std::string& anonId, const std::string& username,
+                           const std::string& password) {
+    if (auto s = checkUsername(username); !s) return s.error();
+    if (auto p = passwordProblem(password); !p.empty())
+        return badRequest(p, p == "password too short" ? "密码至少 6 位" : "密码需 6-20 位，含字母和数字");
+    {
+        auto lock = db_.lock();
+        if (auto a = find("anon_id", anonId); a && a->username)
+            return conflict("username already set", "该账号已设置，无法重复设置");
+        if (find("username", username)) return conflict("username taken", "用户名已被占用");
+    }
+    auto hash = hashPassword(password);  // slow on purpose; done outside the lock
+    if (!hash) return ApiError{400, "invalid password", "密码无法保存，请换一个"};
+    auto lock = db_.lock();
+    store::Transaction tx(db_);
+    Account a = ensureAccount(anonId);
+    if (a.username) return conflict("username already set", "该账号已设置，无法重复设置");
+    if (find("username", username)) return conflict("username taken", "用户名已被占用");
+    db_.prepare("UPDATE accounts SET username=?, password_hash=? WHERE anon_id=?")
+        .bind(1, username)
+        .bind(2, *hash)
+        .bind(3, anonId)
+        .run();
+    tx.commit();
+    a.username = username;
+    return signInReply(a);
+}
+
+Result<json> Backend::rename(const std::string& anonId, const std::string& username) {
+    if (auto s = checkUsername(username); !s) return s.error();
+    auto lock = db_.lock();
+    store::Transaction tx(db_);
+    auto a = find("anon_id", anonId);
+    if (!a || !a->username) return conflict("no account", "请先设置用户名和密码");
+    if (auto other = find("username", username); other && other->anonId != anonId)
+        return conflict("username taken", "用户名已被占用");
+    db_.prepare("UPDATE accounts SET username=? WHERE anon_id=?").bind(1, username).bind(2, anonId).run();
+    tx.commit();
+    return json{{"ok", true}, {"username", username}};
+}
+
+Result<json> Backend::changePassword(const std::string& anonId, const std::string& current,
+                                     const std::string& next) {
+    std::optional<Account> a;
+    {
+        auto lock = db_.lock();
+        a = find("anon_id", anonId);
+    }
+    if (!a || !a->username || !a->passwordHash) return conflict("no account", "请先设置用户名和密码");
+    if (!verifyPassword(*a->passwordHash, current)) return ApiError{401, "wrong password", "当前密码错误"};
+    if (auto p = passwordProblem(next); !p.empty())
+        return badRequest(p, p == "password too short" ? "新密码至少 6 位" : "密码需 6-20 位，含字母和数字");
+    auto hash = hashPassword(next);
+    if (!hash) return ApiError{400, "invalid password", "密码无法保存，请换一个"};
+    auto lock = db_.lock();
+    // Only replaces the hash that was checked, so two racing changes cannot both win with a stale password.
+    int changed = db_.prepare("UPDATE accounts SET password_hash=? WHERE anon_id=? AND password_hash=?")
+                      .bind(1, *hash)
+                      .bind(2, anonId)
+                      .bind(3, *a->passwordHash)
+                      .run();
+    if (changed != 1) return ApiError{401, "wrong password", "当前密码错误"};
+    return json{{"ok", true}};
+}
+
+Result<json> Backend::resetPassword(const std::string& username, const std::string& numLast4,
+                                    const std::string& next) {
+    std::optional<Account> a;
+    {
+        auto lock = db_.lock();
+        a = find("username", username);
+    }
+    if (!a || numLast4.size() != 4 || lastFour(a->numId) != numLast4)
+        return badRequest("invalid credential", "用户名或会员号后4位不正确");
+    if (auto p = passwordProblem(next); !p.empty())
+        return badRequest(p, p == "password too short" ? "新密码至少 6 位" : "密码需 6-20 位，含字母和数字");
+    auto hash = hashPassword(next);
+    if (!hash) return ApiError{400, "invalid password", "密码无法保存，请换一个"};
+    auto lock = db_.lock();
+    db_.prepare("UPDATE accounts SET password_hash=? WHERE anon_id=?")
+        .bind(1, *hash)
+        .bind(2, a->anonId)
+        .run();
+    return json{{"ok", true}};
+}
+
+Result<json> Backend::saveProfile(const std::string& anonId, const std::string& logo,
+                                  const std::string& title) {
+    if (!logo.empty() && (logo.size() > 4900 || logo.rfind("data:image/", 0) != 0))
+        return badRequest("invalid logo", "Logo 需为 4900 字符以内的图片数据");
+    if (utf8::length(title) > 5 || utf8::hasControl(title))
+        return badRequest("invalid title", "标题最多 5 个字");
+    if (words_.hits(title)) return badRequest("title_blocked", "标题包含不当内容，请修改");
+    auto lock = db_.lock();
+    store::Transaction tx(db_);
+    ensureAccount(anonId);
+    db_.prepare("UPDATE accounts SET profile_logo=?, profile_title=? WHERE anon_id=?")
+        .bind(1, logo)
+        .bind(2, title)
+        .bind(3, anonId)
+        .run();
+    tx.commit();
+    return json{{"ok", true}};
+}
+
+Result<json> Backend::setPersonalize(const std::string& anonId, bool on) {
+    auto lock = db_.lock();
+    store::Transaction tx(db_);
+    ensureAccount(anonId);
+    db_.prepare("UPDATE accounts SET personal_rec=? WHERE anon_id=?")
+        .bind(1, int64_t{on})
+        .bind(2, anonId)
+        .run();
+    tx.commit();
+    return json{{"ok", true}, {"personalRec", on}};
+}
+
+Result<json> Backend::deleteAccount(const std::string& anonId, const std::string& username) {
+    auto lock = db_.lock();
+    store::Transaction tx(db_);
+    auto a = find("anon_id", anonId);
+    if (a && !username.empty() && a->username) {
+        auto other = find("username", username);
+        if (!other || other->anonId != anonId) return conflict("username mismatch", "用户名与当前账号不符");
+    }
+    for (const char* sql : {"DELETE FROM cloud_data WHERE anon_id=?", "DELETE FROM feedback WHERE anon_id=?",
+                            "DELETE FROM votes WHERE anon_id=?", "DELETE FROM growth_log WHERE anon_id=?",
+                            "DELETE FROM accounts WHERE anon_id=?"})
+        db_.prepare(sql).bind(1, anonId).run();
+    tx.commit();
+    return json{{"ok", true}};
+}
+
+}  // namespace lumora::domain

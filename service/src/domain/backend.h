@@ -1,0 +1,108 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "domain/dev_identity.h"
+#include "domain/text_check.h"
+#include "store/database.h"
+#include "util/result.h"
+
+namespace lumora::domain {
+
+using nlohmann::json;
+using Clock = std::function<int64_t()>;  // milliseconds since the epoch
+
+// Growth points for each way of earning them, and the level rule shown to users.
+namespace growth {
+inline constexpr int64_t kInviter = 100;
+inline constexpr int64_t kInvitee = 100;
+inline constexpr int64_t kShare = 20;
+inline constexpr int64_t kVote = 2;
+inline constexpr int64_t kStoreReview = 50;
+inline constexpr int64_t kFeedbackAccepted = 30;
+inline constexpr int64_t kFirstWechat = 30;
+inline constexpr int64_t kFirstDouyin = 30;
+inline int64_t level(int64_t points) {
+    return points / 100 + 1;
+}
+json object(int64_t points);
+}  // namespace growth
+
+// The fourteen kinds of user data that cloud copies hold.
+const std::set<std::string>& cloudKinds();
+
+// Calendar day (YYYY-MM-DD) of the users' time zone (China, UTC+8), for the once-a-day rules.
+std::string dayKey(int64_t nowMs);
+
+// Accounts, rewards, cloud copies and feedback over the database. Every method names the identifier it acts
+// for and touches only that identifier's rows; every multi-row change runs in one transaction.
+class Backend {
+  public:
+    Backend(store::Database& db, Clock clock, const TextChecker& words, std::vector<std::string> featureIds)
+        : db_(db), clock_(std::move(clock)), words_(words), featureIds_(std::move(featureIds)) {}
+
+    // accounts.cpp
+    Result<json> sync(const std::string& anonId);
+    Result<json> loginWithPassword(const std::string& username, const std::string& password);
+    Result<json> loginWithPlatform(const std::string& provider, const PlatformIdentity& who,
+                                   const std::string& anonId);
+    Result<json> bind(const std::string& anonId, const std::string& username, const std::string& password);
+    Result<json> rename(const std::string& anonId, const std::string& username);
+    Result<json> changePassword(const std::string& anonId, const std::string& current,
+                                const std::string& next);
+    Result<json> resetPassword(const std::string& username, const std::string& numLast4,
+                               const std::string& next);
+    Result<json> saveProfile(const std::string& anonId, const std::string& logo, const std::string& title);
+    Result<json> setPersonalize(const std::string& anonId, bool on);
+    Result<json> deleteAccount(const std::string& anonId, const std::string& username);
+
+    // rewards.cpp
+    Result<json> invite(const std::string& anonId, const std::string& code);
+    Result<json> share(const std::string& anonId);
+    Result<json> storeReview(const std::string& anonId);
+    Result<json> features(const std::optional<std::string>& anonId);
+    Result<json> vote(const std::string& anonId, const std::string& featureId);
+
+    // feedback.cpp
+    Result<json> submitFeedback(const std::optional<std::string>& anonId, const std::string& type,
+                                const std::string& content, const std::string& contact,
+                                const std::string& product);
+    Result<json> lastFeedback(const std::string& anonId);
+    Result<json> reviewFeedback(int64_t id, const std::string& status, const std::string& reply);
+
+    // cloud_data.cpp
+    Result<json> saveCloudData(const std::string& anonId, const std::string& kind,
+                               const std::string& dataJson);
+    Result<json> cloudData(const std::string& anonId, const std::string& kind);
+
+    int64_t now() const { return clock_(); }
+
+  private:
+    struct Account {
+        std::string anonId, numId, inviteCode;
+        std::optional<std::string> username, passwordHash, wxId, dyId, invitedBy;
+        std::string wxNick, dyNick, profileLogo, profileTitle, lastShareDay;
+        int64_t createdAt = 0, points = 0;
+        bool wxRewarded = false, dyRewarded = false, reviewDone = false, personalRec = true;
+    };
+    // The caller holds the database lock (and usually a transaction).
+    std::optional<Account> find(const char* column, const std::string& value);
+    Account ensureAccount(const std::string& anonId);
+    std::string createAccount(const std::string& preferredAnonId);
+    void addPoints(const std::string& anonId, int64_t points, const std::string& reason);
+    json signInReply(const Account& a);
+    Status checkUsername(const std::string& username) const;
+
+    store::Database& db_;
+    Clock clock_;
+    const TextChecker& words_;
+    std::vector<std::string> featureIds_;  // in display order; empty means any well-formed id
+};
+
+}  // namespace lumora::domain

@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include "store/database.h"
+#include "test_support.h"
+
+namespace lumora::testing {
+namespace {
+
+TEST(CloudData, EachKindKeepsTheLastWrite) {
+    TestService svc;
+    std::string a = newAnonId();
+    EXPECT_EQ(svc.getAs(a, "/api/mine/data?kind=schedule").body["data"], nullptr);  // nothing yet
+    json first = json::array({{{"time", "07:00"}, {"text", "起床"}}});
+    ASSERT_EQ(svc.postAs(a, "/api/mine/data", {{"kind", "schedule"}, {"data", first}, {"product", "lumora"}})
+                  .status,
+              200);
+    EXPECT_EQ(svc.getAs(a, "/api/mine/data?kind=schedule").body["data"], first);
+    json second = json::array({{{"time", "07:30"}, {"text", "起床"}}});
+    ASSERT_EQ(svc.postAs(a, "/api/mine/data", {{"kind", "schedule"}, {"data", second}}).status, 200);
+    EXPECT_EQ(svc.getAs(a, "/api/mine/data?kind=schedule").body["data"], second);
+    ASSERT_EQ(svc.postAs(a, "/api/mine/data", {{"kind", "companion"}, {"data", nullptr}}).status, 200);
+    EXPECT_EQ(svc.getAs(a, "/api/mine/data?kind=companion").body["data"], nullptr);
+    EXPECT_EQ(svc.getAs(a, "/api/mine/data?kind=tasks").body["data"], nullptr);
+
+    EXPECT_EQ(svc.postAs(a, "/api/mine/data", {{"kind", "mine"}, {"data", 1}}).body["error"], "invalid kind");
+    EXPECT_EQ(svc.getAs(a, "/api/mine/data?kind=../schedule").status, 400);
+    EXPECT_EQ(svc.postAs(a, "/api/mine/data", {{"kind", "tasks"}}).status, 400);  // no data member
+}
+
+TEST(CloudData, IdentifiersOnlyReachTheirOwnData) {
+    TestService svc;
+    std::string a = newAnonId(), b = newAnonId();
+    ASSERT_EQ(svc.postAs(a, "/api/mine/data", {{"kind", "tasks"}, {"data", {{"secret", 1}}}}).status, 200);
+    EXPECT_EQ(svc.getAs(b, "/api/mine/data?kind=tasks").body["data"], nullptr);
+    // Header and body naming different identifiers: refused, nothing written.
+    auto mixed =
+        svc.post("/api/mine/data", {{"anonId", a}, {"kind", "tasks"}, {"data", 2}}, {{"x-anon-id", b}});
+    EXPECT_EQ(mixed.status, 403);
+    EXPECT_EQ(mixed.body["error"], "anon_mismatch");
+    EXPECT_EQ(svc.get("/api/mine/data?kind=tasks&anonId=" + a, {{"x-anon-id", b}}).status, 403);
+    EXPECT_EQ(svc.getAs(a, "/api/mine/data?kind=tasks").body["data"], (json{{"secret", 1}}));
+    EXPECT_EQ(svc.get("/api/mine/data?kind=tasks").status, 401);  // no identifier at all
+    EXPECT_EQ(svc.getAs("abcdefgh", "/api/mine/data?kind=tasks").status, 400);
+    EXPECT_EQ(svc.getAs("ABCDEFG0", "/api/mine/data?kind=tasks").status, 400);  // 0 is not in the alphabet
+}
+
+TEST(CloudData, SizeLimits) {
+    TestService svc;
+    std::string a = newAnonId();
+    std::string big(3 << 20, 'x');  // 3 MiB: above the general limit, below the cloud-copy limit
+    auto ok = svc.postAs(a, "/api/mine/data", {{"kind", "planLogs"}, {"data", big}});
+    EXPECT_EQ(ok.status, 200) << ok.raw;
+    EXPECT_EQ(svc.getAs(a, "/api/mine/data?kind=planLogs").body["data"].get<std::string>().size(),
+              big.size());
+    auto tooBig =
+        svc.postAs(a, "/api/mine/data", {{"kind", "planLogs"}, {"data", std::string(5 << 20, 'y')}});
+    EXPECT_EQ(tooBig.status, 413);
+    EXPECT_TRUE(tooBig.body.is_object());
+    EXPECT_EQ(svc.postAs(a, "/api/mine/profile", {{"title", big}}).status, 413);  // other calls: 1 MiB
+    EXPECT_EQ(svc.getAs(a, "/api/mine/data?kind=planLogs").body["data"].get<std::string>().size(),
+              big.size());
+}
+
+TEST(CloudData, SurvivesARestart) {
+    TempDir dir;
+    std::string db = dir.path + "/lumora.db", a = newAnonId();
+    {
+        TestService svc({}, db);
+        ASSERT_EQ(svc.postAs(a, "/api/mine/data", {{"kind", "profile"}, {"data", {{"name", "小明"}}}}).status,
+                  200);
+        ASSERT_EQ(svc.postAs(a, "/api/mine/bind", {{"username", "kate"}, {"password", "abc123"}}).status,
+                  200);
+        ASSERT_EQ(svc.postAs(a, "/api/mine/share", json::object()).status, 200);
+    }
+    TestService again({}, db);
+    EXPECT_EQ(again.getAs(a, "/api/mine/data?kind=profile").body["data"]["name"], "小明");
+    EXPECT_EQ(again.post("/api/mine/login", {{"username", "kate"}, {"password", "abc123"}})
+                  .body["growth"]["points"],
+              20);
+}
+
+TEST(Accounts, DeletionRemovesEverythingOfThatIdentifierOnly) {
+    TestService svc([](ServiceOptions& o) { o.devIdentity = true; });
+    std::string a = newAnonId(), b = newAnonId();
+    for (auto& id : {a, b}) {
+        ASSERT_EQ(svc.postAs(id, "/api/mine/data", {{"kind", "tasks"}, {"data", {1, 2}}}).status, 200);
+        ASSERT_EQ(svc.post("/api/feedback", {{"content", "反馈内容"}, {"anonId", id}}).status, 200);
+    }
+    ASSERT_EQ(svc.postAs(a, "/api/mine/bind", {{"username", "leo"}, {"password", "abc123"}}).status, 200);
+    ASSERT_EQ(svc.postAs(a, "/api/mine/features/vote", {{"featureId", "print"}}).status, 200);
+    EXPECT_EQ(svc.postAs(a, "/api/mine/delete-account", {{"username", "someone-else"}}).status, 409);
+    ASSERT_EQ(svc.postAs(a, "/api/mine/delete-account", {{"username", "leo"}}).status, 200);
+
+    EXPECT_EQ(svc.getAs(a, "/api/mine/data?kind=tasks").body["data"], nullptr);
+    EXPECT_FALSE(svc.getAs(a, "/api/mine/feedback/last").body.contains("feedback"));
+    EXPECT_EQ(svc.post("/api/mine/login", {{"username", "leo"}, {"password", "abc123"}}).status, 401);
+    EXPECT_EQ(svc.get("/api/mine/features").body["features"][2]["votes"], 0);
+    EXPECT_EQ(svc.getAs(b, "/api/mine/data?kind=tasks").body["data"], json({1, 2}));
+    EXPECT_TRUE(svc.getAs(b, "/api/mine/feedback/last").body.contains("feedback"));
+    // The name is free again.
+    EXPECT_EQ(svc.postAs(b, "/api/mine/bind", {{"username", "leo"}, {"password", "abc123"}}).status, 200);
+}
+
+TEST(Profile, PersonalisationAndTextCheck) {
+    TestService svc;
+    std::string a = newAnonId();
+    std::string logo = "data:image/jpeg;base64," + std::string(100, 'A');
+    ASSERT_EQ(
+        svc.postAs(a, "/api/mine/profile", {{"logo", logo}, {"title", "小明的家"}, {"product", "lumora"}})
+            .status,
+        200);
+    EXPECT_EQ(svc.getAs(a, "/api/mine/sync").body["profile"], (json{{"logo", logo}, {"title", "小明的家"}}));
+    EXPECT_EQ(svc.postAs(a, "/api/mine/profile", {{"logo", ""}, {"title", "六个字的标题"}}).status, 400);
+    EXPECT_EQ(svc.postAs(a, "/api/mine/profile", {{"logo", "javascript:alert(1)"}, {"title", ""}}).status,
+              400);
+    EXPECT_EQ(svc.postAs(a, "/api/mine/profile", {{"title", "坏词"}}).body["error"], "title_blocked");
+
+    EXPECT_EQ(svc.postAs(a, "/api/mine/set-personalize", {{"personalRec", false}}).status, 200);
+    EXPECT_EQ(svc.getAs(a, "/api/mine/sync").body["personalRec"], false);
+    EXPECT_EQ(svc.postAs(a, "/api/mine/set-personalize", {{"personalRec", "no"}}).status, 400);
+
+    EXPECT_EQ(
+        svc.postAs(a, "/api/mine/text-censor", {{"text", "这是 Ｂａｄ－ｗｏｒｄ 吗"}, {"product", "lumora"}})
+            .body,
+        (json{{"ok", true}, {"hit", true}}));
+    EXPECT_EQ(svc.postAs(a, "/api/mine/text-censor", {{"text", "阅读《西游记》"}}).body["hit"], false);
+}
+
+}  // namespace
+}  // namespace lumora::testing
+
+namespace lumora::testing {
+namespace {
+
+TEST(Store, MigratesToTheCurrentSchemaAndRefusesANewerOne) {
+    TempDir dir;
+    std::string path = dir.path + "/lumora.db";
+    { TestService svc({}, path); }
+    std::string error;
+    {
+        auto db = store::Database::open(path, error);
+        ASSERT_TRUE(db) << error;
+        auto lock = db->lock();
+        EXPECT_EQ(db->schemaVersion(), 1);
+        auto mode = db->prepare("PRAGMA journal_mode");
+        ASSERT_TRUE(mode.step());
+        EXPECT_EQ(mode.text(0), "wal");
+        db->exec("PRAGMA user_version=99");
+    }
+    ServiceOptions o = testOptions(path);
+    EXPECT_FALSE(http::Service::create(o, error));
+    EXPECT_NE(error.find("newer"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace lumora::testing

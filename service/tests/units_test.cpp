@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include "domain/password.h"
+#include "domain/text_check.h"
+#include "domain/versions.h"
+#include "http/compression.h"
+#include "http/static_files.h"
+#include "test_support.h"
+
+namespace lumora {
+namespace {
+
+int cmp(const char* a, const char* b) {
+    auto x = domain::parseVersion(a), y = domain::parseVersion(b);
+    EXPECT_TRUE(x && y) << a << " " << b;
+    return domain::compareVersions(*x, *y);
+}
+
+TEST(Versions, ComparesNumericallyPartByPart) {
+    struct Case {
+        const char *a, *b;
+        int expected;
+    } cases[] = {
+        {"1.10.0", "1.9.9", 1},
+        {"1.4", "1.4.0", 0},
+        {"v1.4.0", "1.4.0", 0},
+        {"1.4.0+2da2a90", "1.4.0", 0},
+        {"1.4.0-beta.2", "1.4.0", -1},
+        {"1.4.0-beta.2", "1.4.0-beta.10", -1},
+        {"1.4.0-alpha", "1.4.0-beta", -1},
+        {"2.0.0", "10.0.0", -1},
+        {"1.4.1", "1.4.0", 1},
+    };
+    for (auto& c : cases) EXPECT_EQ(cmp(c.a, c.b), c.expected) << c.a << " vs " << c.b;
+}
+
+TEST(Versions, RejectsWhatIsNotAVersion) {
+    for (const char* bad : {"", "abc", "1..2", "1.2.", "1.2.3.4.5", "1.-2", "1.2-", "1.2.x", "99999999999.1"})
+        EXPECT_FALSE(domain::parseVersion(bad)) << bad;
+}
+
+TEST(TextCheck, MatchesAcrossCaseWidthBlanksAndPunctuation) {
+    domain::TextChecker words("# comment\nbadword\n  坏词  \n\n#badcomment\n");
+    EXPECT_EQ(words.size(), 2u);
+    for (const char* hit :
+         {"badword", "BadWord", "ｂａｄｗｏｒｄ", "b a d-w.o_r d", "有个坏 词呢", "坏，词", "xxBADWORDxx"})
+        EXPECT_TRUE(words.hits(hit)) << hit;
+    for (const char* pass : {"", "bad", "good word", "坏", "badcomment", "comment"})
+        EXPECT_FALSE(words.hits(pass)) << pass;
+}
+
+TEST(Passwords, AcceptsLettersWithDigitsOfSixToTwenty) {
+    EXPECT_EQ(domain::passwordProblem("abc12"), "password too short");
+    EXPECT_EQ(domain::passwordProblem("abcdefg"), "invalid password");
+    EXPECT_EQ(domain::passwordProblem("1234567"), "invalid password");
+    EXPECT_EQ(domain::passwordProblem("abc 123"), "invalid password");
+    EXPECT_EQ(domain::passwordProblem("abc1234567890123456789"), "invalid password");
+    EXPECT_EQ(domain::passwordProblem("abc123"), "");
+    auto hash = domain::hashPassword("abc123");
+    ASSERT_TRUE(hash);
+    EXPECT_EQ(hash->rfind("$argon2id$", 0), 0u);
+    EXPECT_TRUE(domain::verifyPassword(*hash, "abc123"));
+    EXPECT_FALSE(domain::verifyPassword(*hash, "abc124"));
+}
+
+TEST(StaticFiles, ResolvesOnlyInsideTheRoot) {
+    testing::TempDir root;
+    std::filesystem::create_directories(root.path + "/assets");
+    std::filesystem::create_directory_symlink("/etc", root.path + "/escape");
+    for (const char* bad :
+         {"/../etc/passwd", "/assets/../../x", "/a\\..\\b", "relative", "/./index.html", "/escape/passwd"})
+        EXPECT_FALSE(http::resolveInsideRoot(root.path, bad)) << bad;
+    auto ok = http::resolveInsideRoot(root.path, "/assets/app.js");
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(*ok, std::filesystem::canonical(root.path).string() + "/assets/app.js");
+    EXPECT_EQ(*http::resolveInsideRoot(root.path, "/"),
+              std::filesystem::canonical(root.path).string() + "/index.html");
+    EXPECT_TRUE(http::isRouteLike("/pages/today/index"));
+    EXPECT_FALSE(http::isRouteLike("/assets/app.js"));
+    EXPECT_EQ(http::contentTypeFor("x/APP.JS"), "text/javascript; charset=utf-8");
+    EXPECT_EQ(http::contentTypeFor("a.unknown"), "application/octet-stream");
+}
+
+TEST(Compression, PicksTheBestAcceptedEncoding) {
+    using http::Encoding;
+    EXPECT_EQ(http::pickEncoding("gzip, deflate, br"), Encoding::Brotli);
+    EXPECT_EQ(http::pickEncoding("gzip"), Encoding::Gzip);
+    EXPECT_EQ(http::pickEncoding("br;q=0, gzip"), Encoding::Gzip);
+    EXPECT_EQ(http::pickEncoding("br;q=0.5"), Encoding::Brotli);
+    EXPECT_EQ(http::pickEncoding("identity"), Encoding::Identity);
+    EXPECT_EQ(http::pickEncoding("brotli"), Encoding::Identity);
+    EXPECT_EQ(http::pickEncoding(""), Encoding::Identity);
+}
+
+}  // namespace
+}  // namespace lumora
