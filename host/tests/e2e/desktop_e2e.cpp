@@ -1,0 +1,267 @@
+// The real lumora binary under Xvfb, driven through WebKitWebDriver: window geometry, the host bridge,
+// a host command writing into a test home, persistence of the page's storage across exit_app and restart,
+// the exit code, and that a foreign frame cannot use the bridge.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "process.h"
+#include "webdriver_client.h"
+
+namespace lumora::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+std::string env_or_empty(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+std::string read_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Shared for the whole run: one X server and one session bus.
+class Desktop : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        root_ = fs::temp_directory_path() / ("lumora-e2e-" + std::to_string(::getpid()));
+        fs::create_directories(root_);
+        display_ = start_xvfb(env_or_empty("LUMORA_XVFB"), *(xvfb_ = new Child()));
+        bus_ = start_session_bus(*(bus_child_ = new Child()));
+        frame_server_ = new httplib::Server();
+        frame_server_->Get("/frame.html", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(kFramePage, "text/html");
+        });
+        frame_server_->Get("/away.html", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<p>away</p>", "text/html");
+        });
+        frame_port_ = frame_server_->bind_to_any_port("127.0.0.1");
+        frame_thread_ = new std::thread([] { frame_server_->listen_after_bind(); });
+    }
+
+    static void TearDownTestSuite() {
+        frame_server_->stop();
+        frame_thread_->join();
+        delete frame_thread_;
+        delete frame_server_;
+        delete bus_child_;
+        delete xvfb_;
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+
+    void SetUp() override {
+        if (env_or_empty("LUMORA_BIN").empty()) GTEST_SKIP() << "LUMORA_BIN is not set";
+        const auto dist = env_or_empty("LUMORA_UI_DIST");
+        if (!dist.empty() && !fs::exists(fs::path(dist) / "index.html"))
+            GTEST_SKIP() << "the embedded interface has no index.html";
+        ASSERT_TRUE(display_) << "Xvfb did not start";
+        ASSERT_TRUE(bus_) << "the session bus did not start";
+        home_ = root_ / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::create_directories(home_ / "home");
+        write_test_browser();
+    }
+
+    // A stand-in for the system browser: records each address it is asked to open.
+    void write_test_browser() {
+        const auto apps = home_ / "data" / "applications";
+        fs::create_directories(apps);
+        fs::create_directories(home_ / "config");
+        std::ofstream(apps / "lumora-test-browser.desktop")
+            << "[Desktop Entry]\nType=Application\nName=Test browser\n"
+            << "Exec=sh -c 'echo \"$1\" >> " << (home_ / "opened.txt").string() << "' sh %u\n"
+            << "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n";
+        std::ofstream(home_ / "config" / "mimeapps.list")
+            << "[Default Applications]\nx-scheme-handler/http=lumora-test-browser.desktop\n"
+            << "x-scheme-handler/https=lumora-test-browser.desktop\n";
+    }
+
+    // One run of the program: a driver whose child records the program's exit code in `exit_file`.
+    std::unique_ptr<WebDriverSession> launch(const fs::path& exit_file) {
+        const int port = free_port();
+        const Environment env = current_environment({
+            {"DISPLAY", *display_},
+            {"DBUS_SESSION_BUS_ADDRESS", *bus_},
+            {"HOME", (home_ / "home").string()},
+            {"XDG_DATA_HOME", (home_ / "data").string()},
+            {"XDG_CACHE_HOME", (home_ / "cache").string()},
+            {"XDG_CONFIG_HOME", (home_ / "config").string()},
+            {"TMPDIR", (home_ / "tmp").string()},
+            {"NO_AT_BRIDGE", "1"},
+            {"LUMORA_EXIT_FILE", exit_file.string()},
+        });
+        fs::create_directories(home_ / "tmp");
+        fs::remove(exit_file);
+        driver_ = Child({env_or_empty("LUMORA_WEBDRIVER"), "--port=" + std::to_string(port)}, env);
+        std::string error;
+        auto session = WebDriverSession::start(port, wrapper(), json::array({"--automation"}), error);
+        EXPECT_TRUE(session) << error;
+        return session;
+    }
+
+    static std::string wrapper() { return (fs::path(LUMORA_E2E_DIR) / "run-and-record.sh").string(); }
+
+    static inline const char* kFramePage = R"HTML(<!doctype html><script>
+const report = { host: typeof window.__LUMORA_HOST__ };
+const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.lumora;
+report.handler = !!handler;
+(handler ? handler.postMessage({ token: "guess", kind: "invoke", command: "save_image_to_gallery",
+                                 args: { base64: "QQ==", fileName: "frame.png" } })
+         : Promise.reject("no handler"))
+  .then((v) => { report.answer = "resolved " + JSON.stringify(v); },
+        (e) => { report.answer = "rejected " + String((e && e.message) || e); })
+  .finally(() => parent.postMessage(JSON.stringify(report), "*"));
+</script>)HTML";
+
+    static inline fs::path root_;
+    static inline Child* xvfb_ = nullptr;
+    static inline Child* bus_child_ = nullptr;
+    static inline std::optional<std::string> display_;
+    static inline std::optional<std::string> bus_;
+    static inline httplib::Server* frame_server_ = nullptr;
+    static inline std::thread* frame_thread_ = nullptr;
+    static inline int frame_port_ = 0;
+
+    fs::path home_;
+    Child driver_;
+};
+
+TEST_F(Desktop, WindowBridgeAndCommands) {
+    const auto exit_file = home_ / "exit-code";
+    auto session = launch(exit_file);
+    ASSERT_TRUE(session);
+
+    EXPECT_EQ(session->execute("return location.origin;"), "lumora://app");
+    EXPECT_EQ(session->execute("return [window.innerWidth, window.innerHeight];"), json::array({1024, 720}));
+    session->set_window_rect(200, 200);
+    // The window manager-less X server applies the resize asynchronously; allow it a few seconds.
+    json shrunk;
+    for (int i = 0; i < 50; ++i) {
+        shrunk = session->execute("return [window.innerWidth, window.innerHeight];");
+        if (shrunk != json::array({1024, 720})) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    shrunk = session->execute("return [window.innerWidth, window.innerHeight];");
+    EXPECT_EQ(shrunk, json::array({360, 480}));
+
+    EXPECT_EQ(session->execute_async("window.__LUMORA_HOST__.version().then(arguments[0]);"), "1.4.0");
+    // Routes are answered with the page; another host of the scheme gets no file.
+    const auto fetched = session->execute_async(R"JS(
+        const done = arguments[0];
+        Promise.all([
+          fetch("/today").then(async (r) => [r.status, r.headers.get("content-type"), (await r.text()).length > 0]),
+          fetch("lumora://other/index.html").then(() => "answered", () => "refused"),
+        ]).then(done, (error) => done(String(error)));)JS");
+    EXPECT_EQ(fetched, json::array({json::array({200, "text/html; charset=utf-8", true}), "refused"}));
+
+    // Alarms notify without a permission prompt; without a notification service nothing fails.
+    EXPECT_EQ(session->execute(R"JS(
+        window.__LUMORA_HOST__.notify({ title: "⏰ 起床", body: "提醒时间 07:00" });
+        return Notification.permission;)JS"),
+              "granted");
+
+    // A picture lands in the test home's picture folder under its cleaned name.
+    const auto saved = session->execute_async(R"JS(
+        const done = arguments[0];
+        window.__LUMORA_HOST__.invoke("save_image_to_gallery", { base64: "iVBORw0KGgo=", fileName: "a/b:c?.png" })
+          .then((path) => done({ path }), (error) => done({ failed: String(error) }));)JS");
+    const auto picture = home_ / "home" / "Pictures" / "Lumora" / "a_b_c_.png";
+    EXPECT_EQ(saved, json({{"path", picture.string()}}));
+    EXPECT_EQ(read_text(picture), "\x89PNG\r\n\x1a\n");
+
+    // Sharing writes the fixed name; without a file manager on this desktop the call reports that, and the
+    // picture stays written.
+    const auto shared = session->execute_async(R"JS(
+        const done = arguments[0];
+        window.__LUMORA_HOST__.invoke("share_image", { base64: "QQ==", text: "ignored" })
+          .then((path) => done({ path }), (error) => done({ failed: typeof error }));)JS");
+    const auto share_file = picture.parent_path() / "Lumora分享卡.png";
+    EXPECT_TRUE(shared == json({{"path", share_file.string()}}) || shared == json({{"failed", "string"}}))
+        << shared.dump();
+    EXPECT_EQ(read_text(share_file), "A");
+
+    // Bad calls reject with a text naming what is wrong.
+    const auto rejected = session->execute_async(R"JS(
+        const done = arguments[0];
+        Promise.allSettled([
+          window.__LUMORA_HOST__.invoke("save_image_to_gallery", { base64: "QQ==" }),
+          window.__LUMORA_HOST__.invoke("download_and_open", { url: "http://127.0.0.1/x.exe" }),
+          window.__LUMORA_HOST__.invoke("format_disk", {}),
+        ]).then((all) => done(all.map((r) => [r.status, typeof r.reason, String(r.reason)])));)JS");
+    ASSERT_TRUE(rejected.is_array()) << rejected.dump();
+    ASSERT_EQ(rejected.size(), 3u);
+    for (const auto& r : rejected) {
+        EXPECT_EQ(r[0], "rejected");
+        EXPECT_EQ(r[1], "string");
+    }
+    EXPECT_NE(rejected[0][2].get<std::string>().find("fileName"), std::string::npos) << rejected.dump();
+    EXPECT_NE(rejected[1][2].get<std::string>().find("https"), std::string::npos) << rejected.dump();
+    EXPECT_NE(rejected[2][2].get<std::string>().find("format_disk"), std::string::npos) << rejected.dump();
+
+    // A frame from another origin sees no bridge, and a message it forges is refused.
+    const auto frame = session->execute_async(
+        R"JS(
+        const done = arguments[arguments.length - 1];
+        window.addEventListener("message", (event) => done(JSON.parse(event.data)), { once: true });
+        const frame = document.createElement("iframe");
+        frame.src = arguments[0];
+        document.body.appendChild(frame);)JS",
+        json::array({"http://127.0.0.1:" + std::to_string(frame_port_) + "/frame.html"}));
+    EXPECT_EQ(frame.value("host", ""), "undefined") << frame.dump();
+    EXPECT_EQ(frame.value("answer", "").rfind("rejected", 0), 0u) << frame.dump();
+    EXPECT_FALSE(fs::exists(picture.parent_path() / "frame.png"));
+
+    // The top frame stays on the app's origin; a web address goes to the system browser instead.
+    const std::string away = "http://127.0.0.1:" + std::to_string(frame_port_) + "/away.html";
+    session->execute("location.href = arguments[0]; return true;", json::array({away}));
+    EXPECT_EQ(wait_for_file((home_ / "opened.txt").string(), std::chrono::seconds(15)), away + "\n");
+    EXPECT_EQ(session->execute("return location.origin;"), "lumora://app");
+    EXPECT_EQ(session->execute_async("window.__LUMORA_HOST__.version().then(arguments[0]);"), "1.4.0");
+
+    // Ending the session closes the window, which ends the program normally.
+    session->end();
+    EXPECT_EQ(wait_for_file(exit_file.string(), std::chrono::seconds(30)), "0\n");
+}
+
+TEST_F(Desktop, StorageSurvivesExitAppAndRestart) {
+    const auto first_exit = home_ / "exit-code-1";
+    {
+        auto session = launch(first_exit);
+        ASSERT_TRUE(session);
+        // A large write made right before quitting must still reach the disk.
+        const auto queued = session->execute(R"JS(
+            localStorage.setItem("e2e_small", "kept");
+            localStorage.setItem("e2e_large", "x".repeat(1000000) + "end");
+            window.__LUMORA_HOST__.invoke("exit_app", {});
+            return true;)JS");
+        EXPECT_EQ(queued, true) << queued.dump();
+        EXPECT_EQ(wait_for_file(first_exit.string(), std::chrono::seconds(30)), "0\n");
+    }
+    // WebKit's helper processes end on their own after the program; stopping the driver must not cut them
+    // short.
+    EXPECT_TRUE(driver_.wait_for_group_to_drain(std::chrono::seconds(30)));
+    driver_.stop();
+
+    const auto second_exit = home_ / "exit-code-2";
+    auto session = launch(second_exit);
+    ASSERT_TRUE(session);
+    const auto stored = session->execute(R"JS(
+        const large = localStorage.getItem("e2e_large");
+        return [localStorage.getItem("e2e_small"), large ? large.length : -1, large ? large.slice(-3) : ""];)JS");
+    EXPECT_EQ(stored, json::array({"kept", 1000003, "end"}));
+    EXPECT_TRUE(fs::exists(home_ / "data" / "com.velaroo.tessit"));
+    session->end();
+    EXPECT_EQ(wait_for_file(second_exit.string(), std::chrono::seconds(30)), "0\n");
+}
+
+}  // namespace
+}  // namespace lumora::e2e
