@@ -263,5 +263,64 @@ TEST_F(Desktop, StorageSurvivesExitAppAndRestart) {
     EXPECT_EQ(wait_for_file(second_exit.string(), std::chrono::seconds(30)), "0\n");
 }
 
+// The Meals page's "📷 保存为图片" draws the weekly menu card and the host writes it into the picture folder.
+TEST_F(Desktop, MenuPictureLandsInThePictureFolder) {
+    const auto exit_file = home_ / "exit-code";
+    auto session = launch(exit_file);
+    ASSERT_TRUE(session);
+    // A cached catalogue and a planned week, so the page needs no service.
+    const auto seeded = session->execute(R"JS(
+        const kind = (v) => JSON.stringify({ data: JSON.stringify(v) });
+        const dish = (id, name, meal) => ({ id, name, meal, stage: ["6-12"], tags: ["蔬果", "健脾开胃"], allergy: [],
+                                             ingredients: ["番茄 2个"], steps: ["洗净", "煮熟"] });
+        const list = [dish("b1", "小米南瓜粥", "breakfast"), dish("d1", "番茄炒蛋", "dinner"), dish("d2", "清炒西兰花", "dinner")];
+        const week = {};
+        for (let i = 0; i < 7; i++) week[String(i)] = { breakfast: ["b1"], dinner: ["d1", "d2"] };
+        localStorage.setItem("mp_first_boot_v1", JSON.stringify({ data: "1" }));
+        localStorage.setItem("mp_cache_recipes", kind({ ts: 1, list, stats: null }));
+        localStorage.setItem("mp_kind_recipe", kind({ health: [], stage: "6-12", weeks: { "0": week }, weekOffset: 0, mealRatings: {} }));
+        location.assign("/pages/recipe/index");
+        return true;)JS");
+    ASSERT_EQ(seeded, true) << seeded.dump();
+
+    json clicked;
+    for (int i = 0; i < 100; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        clicked = session->execute(R"JS(
+            const b = [...document.querySelectorAll("button")].find((e) => e.textContent.includes("保存为图片"));
+            if (!b) return false;
+            b.click();
+            return true;)JS");
+        if (clicked == true) break;
+    }
+    ASSERT_EQ(clicked, true) << clicked.dump();
+
+    const auto picture = home_ / "home" / "Pictures" / "Lumora" / "本周食谱_6-12岁.png";
+    std::string png;
+    for (int i = 0; i < 150 && png.size() < 24; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (fs::exists(picture)) png = read_text(picture);
+    }
+    ASSERT_GE(png.size(), 24u) << "no picture at " << picture;
+    EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    const auto be32 = [&](size_t at) {
+        return (uint32_t(uint8_t(png[at])) << 24) | (uint32_t(uint8_t(png[at + 1])) << 16) |
+               (uint32_t(uint8_t(png[at + 2])) << 8) | uint32_t(uint8_t(png[at + 3]));
+    };
+    EXPECT_EQ(be32(16), 1440u);
+    EXPECT_EQ(be32(20), 1148u);
+    json toast;
+    for (int i = 0; i < 20 && toast != "食谱图片已保存到图片文件夹"; ++i) {
+        toast = session->execute(R"JS(
+            const t = document.querySelector(".toast");
+            return t ? t.textContent.trim() : "";)JS");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(toast, "食谱图片已保存到图片文件夹");
+
+    session->end();
+    EXPECT_EQ(wait_for_file(exit_file.string(), std::chrono::seconds(30)), "0\n");
+}
+
 }  // namespace
 }  // namespace lumora::e2e
