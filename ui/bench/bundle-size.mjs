@@ -1,13 +1,16 @@
 #!/usr/bin/env node
-// Critical-path size of the production build: index.html plus the scripts and styles it loads at start,
+// Critical-path size of the production build: index.html, the scripts and styles it loads at start and the
+// Today page's chunk,
 // each Brotli-compressed as the desktop program embeds them.
-import { readFileSync } from 'node:fs';
+import { readdirSync, readFileSync } from 'node:fs';
 import { brotliCompressSync, constants } from 'node:zlib';
 import { join } from 'node:path';
 
 const dist = join(import.meta.dirname, '..', 'dist');
 const html = readFileSync(join(dist, 'index.html'), 'utf8');
 const refs = [...html.matchAll(/(?:src|href)="\/(assets\/[^"]+\.(?:js|css))"/g)].map((m) => m[1]);
+// The start page's own chunk is fetched right after the entry, so it is on the critical path too.
+for (const f of readdirSync(join(dist, 'assets'))) if (/^today-.*\.(js|css)$/.test(f)) refs.push(`assets/${f}`);
 const br = (buf) =>
   brotliCompressSync(buf, { params: { [constants.BROTLI_PARAM_QUALITY]: 11 } }).length;
 let js = 0;
