@@ -26,7 +26,7 @@ describe('weekly menu card', () => {
     const rec = recordingCanvas(14);
     await buildWeekRecipeCanvas(week, () => rec.canvas);
     const at = (t: string) => rec.texts.find((c) => c.text === t);
-    expect(at('Lumora · 本周食谱（6-12 岁（小学·猛长期））')).toMatchObject({ x: 24, y: 38 });
+    expect(at('Lumora · 本周食谱（6-12 岁（小学·猛长期））')).toMatchObject({ x: 24, y: 38, font: 'bold 22px sans-serif' });
     expect(at('1400-2000 千卡/天  |  25-40 g/天')).toMatchObject({ x: 24, y: 54 });
     expect(at('周一')).toMatchObject({ x: 32, y: 110 });
     expect(at('周日')).toMatchObject({ x: 32, y: 88 + 70 * 6 + 22 });
@@ -65,6 +65,8 @@ describe('invite card', () => {
     expect([c.width, c.height]).toEqual([720, 400]);
     const texts = rec.texts.map((t) => t.text);
     expect(texts).toEqual(expect.arrayContaining(['🐾', 'Lumora', '邀请码', '—']));
+    expect(rec.texts.find((t) => t.text === '—')?.font).toBe("bold 18px 'Courier New', monospace");
+    expect(rec.texts.find((t) => t.text === '邀请码')?.font).toBe('14px sans-serif');
   });
 
   it('leaves a broken logo out and still resolves', async () => {

@@ -1,8 +1,8 @@
-// Card fonts. The families are named before the generic ones so that Chinese text and emoji find the
-// Noto CJK and Noto Color Emoji faces that Debian installs, instead of whatever "sans-serif" maps to.
+// Card fonts: the generic sans-serif family everywhere, and Courier New for the invite code. The
+// engine's own font fallback finds Chinese and emoji faces for the characters the family lacks.
 
-export const SANS_STACK = '"Noto Sans CJK SC", "Noto Color Emoji", sans-serif';
-export const MONO_STACK = "'Courier New', \"Noto Sans Mono CJK SC\", monospace";
+export const SANS_STACK = 'sans-serif';
+export const MONO_STACK = "'Courier New', monospace";
 
 /** A canvas font string: "bold 22px <stack>". */
 export function cardFont(size: number, bold = false, stack: string = SANS_STACK): string {

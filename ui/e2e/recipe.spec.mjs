@@ -121,6 +121,10 @@ describe('Meals page', () => {
     assert.match(await value('水产').innerText(), /水产 7/);
     assert.match(await pick.locator('.pager').innerText(), /第 1 \/ 3 页（共 23 道）/);
     assert.equal(await pick.locator('.dish-item').count(), 10);
+    // The allergy tag is red, not the plain tag look.
+    const allergy = pick.locator('.dish-item', { hasText: '早点5号' }).locator('.tag.allergy');
+    assert.equal(await allergy.innerText(), '过敏:花生');
+    assert.equal(await allergy.evaluate((e) => getComputedStyle(e).color), 'rgb(192, 57, 43)');
     await pick.getByRole('button', { name: '下一页 ›' }).click();
     await pick.getByRole('button', { name: '下一页 ›' }).click();
     assert.equal(await pick.locator('.dish-item').count(), 3);
@@ -176,6 +180,7 @@ describe('Meals page', () => {
     await pick.locator('.value', { hasText: '补脑益智' }).click();
     const first = pick.locator('.dish-item').first();
     assert.match(await first.innerText(), /匹配度 99%[\s\S]*💡 匹配「补脑益智」/);
+    assert.equal(await first.locator('.tag.match').evaluate((e) => getComputedStyle(e).color), 'rgb(10, 143, 110)');
     assert.match(await pick.locator('.dish-item').last().innerText(), /匹配度 0%[\s\S]*💡 未命中所选需求，按体质\/评分推荐/);
 
     await pick.locator('.exclude-row .value', { hasText: '水产' }).click();

@@ -110,6 +110,12 @@ describe('lists over the catalogue', () => {
     ]);
   });
 
+  it('favourites: dishes that tie on average and days keep the catalogue order', () => {
+    const s = emptyRecipeState();
+    for (const id of ['c', 'b', 'a']) setRating(s, '2026-03-01', id, 4);
+    expect(favourites(s).map((f) => f.recipe.id)).toEqual(['a', 'b', 'c']);
+  });
+
   it('menu picture data: known dishes only, soups marked, joined with 、', () => {
     const s = emptyRecipeState();
     s.weeks['0'] = { '0': { breakfast: ['c', 'zz'], dinner: ['a', 'b'] } } as never;

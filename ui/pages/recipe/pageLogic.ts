@@ -3,10 +3,11 @@ import type { WeekRecipeData } from '../../cards/weekRecipeCard';
 import {
   computeBMI,
   fmtMD,
+  getRecipes,
   getWeek,
+  ratingStats,
   recipeById,
   stageGuideOf,
-  topRated,
   weekdayNames,
   type BmiGrade,
   type HealthRecord,
@@ -176,16 +177,20 @@ export interface FavouriteRow {
   count: number;
 }
 
-/** Rated catalogue dishes, best average first, then most rated days; at most ten. */
+/**
+ * Rated catalogue dishes, best average first, then most rated days; at most ten. Dishes that tie on
+ * both keep the catalogue order.
+ */
 export function favourites(state: RecipeState, limit = 10): FavouriteRow[] {
+  const stats = ratingStats(state);
   const out: FavouriteRow[] = [];
-  for (const row of topRated(state, Number.MAX_SAFE_INTEGER)) {
-    const recipe = recipeById(row.id);
-    if (!recipe) continue;
-    out.push({ recipe, avg: row.avg, count: row.count });
-    if (out.length >= limit) break;
+  for (const recipe of getRecipes()) {
+    const s = stats.get(recipe.id);
+    if (!s || s.count === 0) continue;
+    out.push({ recipe, avg: s.sum / s.count, count: s.count });
   }
-  return out;
+  out.sort((a, b) => b.avg - a.avg || b.count - a.count);
+  return out.slice(0, Math.max(0, limit));
 }
 
 /** Number of pages of a list (at least one) and the page clamped into range. */
