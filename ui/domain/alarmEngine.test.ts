@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { saveKind } from '../core/store';
+import { loadKind, saveKind } from '../core/store';
 import { alarmTick, initAlarmEngine, resetAlarmEngineForTest } from './alarmEngine';
 
 let notes: { title: string; body: string }[];
@@ -75,6 +75,11 @@ describe('alarmTick', () => {
     expect(alarmTick(MONDAY(7, 30))?.content).toBe('ok');
     saveKind('alarms', 'nonsense');
     expect(() => alarmTick(MONDAY(7, 31))).not.toThrow();
+  });
+
+  it('with no alarm list stored, the default alarms ring and nothing is written', () => {
+    expect(alarmTick(MONDAY(21, 0))?.content).toBe('睡觉');
+    expect(loadKind('alarms')).toBeNull();
   });
 });
 

@@ -5,7 +5,7 @@ import { hasHost, hostNotify } from '../core/host';
 import { isNativeShell } from '../core/shell';
 import { loadKind, isPlainObject } from '../core/store';
 import { dateStr, pad2 } from './dates';
-import type { Alarm } from './schedule';
+import { defaultAlarms, type Alarm } from './schedule';
 
 interface EngineState {
   timer: ReturnType<typeof setInterval> | null;
@@ -40,11 +40,14 @@ export function alarmBody(a: Alarm): string {
   return `提醒时间 ${typeof a.time === 'string' ? a.time : ''}`;
 }
 
-/** The stored alarms, read without seeding defaults: the engine never writes the alarm records. */
+/**
+ * The alarms the Today page shows: the stored list, or the default alarms while none is stored. The
+ * engine never writes the alarm records, so the defaults are only read here, not seeded.
+ */
 function readAlarms(): Alarm[] {
   try {
     const v = loadKind('alarms');
-    return Array.isArray(v) ? (v as Alarm[]) : [];
+    return Array.isArray(v) ? (v as Alarm[]) : defaultAlarms();
   } catch {
     return [];
   }

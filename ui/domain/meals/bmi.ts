@@ -63,11 +63,9 @@ export function addHealth(state: RecipeState, record: HealthRecord): void {
   if (!isPlainObject(record) || typeof record.date !== 'string' || record.date === '') return;
   if (!Array.isArray(state.health)) state.health = [];
   const i = state.health.findIndex((r) => isPlainObject(r) && r.date === record.date);
-  const rec: HealthRecord = {
-    date: record.date,
-    height: typeof record.height === 'string' ? record.height : '',
-    weight: typeof record.weight === 'string' ? record.weight : '',
-  };
+  // Measurements are stored as text; a number from a numeric field is kept, not dropped.
+  const asText = (v: unknown): string => (typeof v === 'string' ? v : typeof v === 'number' && Number.isFinite(v) ? String(v) : '');
+  const rec: HealthRecord = { date: record.date, height: asText(record.height), weight: asText(record.weight) };
   if (i >= 0) state.health[i] = rec;
   else state.health.push(rec);
 }

@@ -8,7 +8,7 @@ import { facetValueCounts, filterRcpPool } from './pool';
 import { mulberry32 } from './random';
 import { recipeAvg, recipeCount, setRating, starStr } from './ratings';
 import { loadRecipe, saveRecipe } from './recipeState';
-import { emptyRecipeState, type RecipeState } from './state';
+import { emptyRecipeState, type HealthRecord, type RecipeState } from './state';
 import { addDish, clearWeek, fmtMD, getWeek, removeDish, todayIdx, weekMonday } from './week';
 
 type Raw = Record<string, unknown>;
@@ -76,6 +76,8 @@ describe('health records and the BMI boost', () => {
     expect(bmiBoost(s, ['补脑益智'])).toBe(2);
     delHealth(s, '2026-02-01');
     expect(s.health.map((r) => r.date)).toEqual(['2026-01-01']);
+    addHealth(s, { date: '2026-03-01', height: 123.8, weight: 24 } as unknown as HealthRecord);
+    expect(s.health[1]).toEqual({ date: '2026-03-01', height: '123.8', weight: '24' });
   });
 
   it.each([
