@@ -44,6 +44,18 @@ export function getStorageSync(key: string): unknown {
   return '';
 }
 
+/** Whether the store can be read at all (a disabled or broken store throws on every access). */
+export function storageReadable(): boolean {
+  try {
+    const store = backend();
+    if (!store) return false;
+    store.getItem('');
+    return true;
+  } catch {
+    return false;
+  }
+}
+
 export function removeStorageSync(key: string): void {
   try {
     backend()?.removeItem(key);

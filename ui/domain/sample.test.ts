@@ -118,6 +118,21 @@ describe('ensureSampleOnce', () => {
     expect(getTaskCheck()).toEqual({});
   });
 
+  it('an unreadable store is left alone', async () => {
+    offline();
+    const store = globalThis.localStorage;
+    const broken = Object.create(store) as Storage;
+    broken.getItem = () => {
+      throw new Error('SecurityError');
+    };
+    broken.setItem = store.setItem.bind(store);
+    (globalThis as { localStorage?: Storage }).localStorage = broken;
+    await expect(ensureSampleOnce()).resolves.toBe(false);
+    (globalThis as { localStorage?: Storage }).localStorage = store;
+    expect(getStorageSync('mp_first_boot_v1')).toBe('');
+    expect(loadKind('taskCheck')).toBeNull();
+  });
+
   it('a store that already holds a profile gets the marker but no samples', async () => {
     offline();
     saveKind('profile', { name: '小明' });

@@ -3,7 +3,7 @@
 import { publish } from '../core/bus';
 import { KEY_FIRST_BOOT } from '../core/keys';
 import { ensureAnonId, loadMine } from '../core/mine';
-import { getStorageSync, loadKind, saveKind, setStorageQuietly, isPlainObject } from '../core/store';
+import { getStorageSync, loadKind, saveKind, setStorageQuietly, storageReadable, isPlainObject } from '../core/store';
 import type { HistoryEntry } from './companion';
 import { daysAgo, parseDate, todayStr } from './dates';
 import { loadRecipes } from './meals/catalogue';
@@ -195,7 +195,8 @@ export function storeHasContent(): boolean {
  */
 export async function ensureSampleOnce(): Promise<boolean> {
   try {
-    if (getStorageSync(KEY_FIRST_BOOT)) return false;
+    // An unreadable marker counts as set: never overwrite a store we cannot read.
+    if (!storageReadable() || getStorageSync(KEY_FIRST_BOOT)) return false;
     setStorageQuietly(KEY_FIRST_BOOT, '1');
     if (storeHasContent()) return false;
     try {
