@@ -88,6 +88,23 @@ TEST(UpdateCheck, ComparesVersionsPerPlatform) {
     EXPECT_EQ(check("web", "1.0.0").body["hasUpdate"], false);
     EXPECT_EQ(check("deskhost", "not-a-version").status, 400);
     EXPECT_EQ(svc.post("/api/update/check", {{"platform", "deskhost"}}).status, 400);
+
+    // The desktop program's build follows the system its web view names; the fixture lists no Linux build.
+    const std::pair<const char*, bool> agents[] = {
+        {"Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.0 "
+         "Safari/605.1.15",
+         false},
+        {"Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0 "
+         "Safari/537.36",
+         true},
+        {"Mozilla/5.0 (Macintosh; Intel Mac OS X 14_0) AppleWebKit/605.1.15 (KHTML, like Gecko)", false},
+    };
+    for (auto [agent, offered] : agents) {
+        auto reply = svc.post("/api/update/check",
+                              {{"product", "lumora"}, {"platform", "deskhost"}, {"currentVersion", "1.4.0"}},
+                              {{"User-Agent", agent}});
+        EXPECT_EQ(reply.body["hasUpdate"], offered) << agent;
+    }
 }
 
 TEST(Startup, FailsClearlyOnMissingOrBrokenContent) {

@@ -88,8 +88,8 @@ TEST(Accounts, DeletionRemovesEverythingOfThatIdentifierOnly) {
     }
     ASSERT_EQ(svc.postAs(a, "/api/mine/bind", {{"username", "leo"}, {"password", "abc123"}}).status, 200);
     ASSERT_EQ(svc.postAs(a, "/api/mine/features/vote", {{"featureId", "print"}}).status, 200);
-    EXPECT_EQ(svc.postAs(a, "/api/mine/delete-account", {{"username", "someone-else"}}).status, 409);
-    ASSERT_EQ(svc.postAs(a, "/api/mine/delete-account", {{"username", "leo"}}).status, 200);
+    // The installation may remember a name that was changed elsewhere; the identifier alone decides.
+    ASSERT_EQ(svc.postAs(a, "/api/mine/delete-account", {{"username", "old-name"}}).status, 200);
 
     EXPECT_EQ(svc.getAs(a, "/api/mine/data?kind=tasks").body["data"], nullptr);
     EXPECT_FALSE(svc.getAs(a, "/api/mine/feedback/last").body.contains("feedback"));

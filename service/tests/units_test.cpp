@@ -56,6 +56,14 @@ TEST(Passwords, AcceptsLettersWithDigitsOfSixToTwenty) {
     EXPECT_EQ(domain::passwordProblem("abc 123"), "invalid password");
     EXPECT_EQ(domain::passwordProblem("abc1234567890123456789"), "invalid password");
     EXPECT_EQ(domain::passwordProblem("abc123"), "");
+    // Counted in characters; any character but white space, as the sign-in forms allow.
+    EXPECT_EQ(domain::passwordProblem("密码abc123"), "");
+    EXPECT_EQ(domain::passwordProblem("密码密码a1"), "");
+    EXPECT_EQ(domain::passwordProblem("a1!@#$"), "");
+    EXPECT_EQ(domain::passwordProblem("密码a1"), "password too short");
+    EXPECT_EQ(domain::passwordProblem("abc\u3000123"), "invalid password");
+    EXPECT_EQ(domain::passwordProblem("abc\u00a0123"), "invalid password");
+    EXPECT_EQ(domain::passwordProblem("密码密码密码密码密码密码密码密码密码ab1"), "invalid password");
     auto hash = domain::hashPassword("abc123");
     ASSERT_TRUE(hash);
     EXPECT_EQ(hash->rfind("$argon2id$", 0), 0u);

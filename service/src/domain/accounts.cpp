@@ -325,14 +325,12 @@ Result<json> Backend::setPersonalize(const std::string& anonId, bool on) {
     return json{{"ok", true}, {"personalRec", on}};
 }
 
-Result<json> Backend::deleteAccount(const std::string& anonId, const std::string& username) {
+Result<json> Backend::deleteAccount(const std::string& anonId, const std::string& /*username*/) {
+    // The identifier alone names the account. The user name the installation remembers may be stale (renamed
+    // on another device), and the installation wipes itself whatever we answer, so refusing here would leave
+    // the account and its data behind while the user is told they are gone.
     auto lock = db_.lock();
     store::Transaction tx(db_);
-    auto a = find("anon_id", anonId);
-    if (a && !username.empty() && a->username) {
-        auto other = find("username", username);
-        if (!other || other->anonId != anonId) return conflict("username mismatch", "用户名与当前账号不符");
-    }
     for (const char* sql : {"DELETE FROM cloud_data WHERE anon_id=?", "DELETE FROM feedback WHERE anon_id=?",
                             "DELETE FROM votes WHERE anon_id=?", "DELETE FROM growth_log WHERE anon_id=?",
                             "DELETE FROM accounts WHERE anon_id=?"})

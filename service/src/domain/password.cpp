@@ -2,6 +2,8 @@
 
 #include <sodium.h>
 
+#include "util/utf8.h"
+
 namespace lumora::domain {
 
 namespace {
@@ -25,11 +27,17 @@ bool verifyPassword(const std::string& hash, const std::string& password) {
 }
 
 std::string passwordProblem(const std::string& password) {
-    if (password.size() < 6) return "password too short";
-    if (password.size() > 20) return "invalid password";
+    // Counted in characters, like the forms that check it first: any character but white space and control
+    // characters, with at least one ASCII letter and one digit.
+    auto chars = utf8::decode(password);
+    if (chars.size() < 6) return "password too short";
+    if (chars.size() > 20) return "invalid password";
     bool letter = false, digit = false;
-    for (unsigned char c : password) {
-        if (c <= 0x20 || c >= 0x7f) return "invalid password";
+    for (char32_t c : chars) {
+        if (c <= 0x20 || c == 0x7f || (c >= 0x80 && c <= 0xa0) || c == 0x1680 ||
+            (c >= 0x2000 && c <= 0x200b) || c == 0x2028 || c == 0x2029 || c == 0x202f || c == 0x205f ||
+            c == 0x3000 || c == 0xfeff || c == 0xfffd)
+            return "invalid password";
         if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) letter = true;
         if (c >= '0' && c <= '9') digit = true;
     }

@@ -34,13 +34,23 @@ std::optional<UpdateManifest> loadUpdateManifest(const std::string& path, std::s
     return m;
 }
 
+std::string systemOfUserAgent(const std::string& userAgent) {
+    auto has = [&](const char* word) { return userAgent.find(word) != std::string::npos; };
+    if (has("Windows")) return "windows";
+    if (has("Macintosh") || has("Mac OS X")) return "macos";
+    if (has("Linux") || has("X11")) return "linux";
+    return "";
+}
+
 std::optional<json> checkForUpdate(const UpdateManifest& manifest, const std::string& platform,
-                                   const std::string& currentVersion) {
+                                   const std::string& currentVersion, const std::string& system) {
     auto current = parseVersion(currentVersion);
     if (!current) return std::nullopt;
     auto it = manifest.platforms.find(platform);
-    // The desktop program reports itself as "deskhost"; its releases are listed under the system's name.
-    if (it == manifest.platforms.end() && platform == "deskhost") it = manifest.platforms.find("windows");
+    // The desktop program reports itself as "deskhost"; its releases are listed under the system's name, so a
+    // Linux desktop is never handed the Windows installer. Without a known system the Windows build is meant.
+    if (it == manifest.platforms.end() && platform == "deskhost")
+        it = manifest.platforms.find(system.empty() ? "windows" : system);
     json reply{{"ok", true}, {"hasUpdate", false}};
     if (it == manifest.platforms.end()) return reply;
     const Release& r = it->second;

@@ -38,7 +38,9 @@ void Service::Impl::registerCatalogueRoutes() {
                     for (auto* r : {&product, &platform, &version})
                         if (!*r) return sendError(res, r->error());
                     if (auto s = checkProduct(*product); !s) return sendError(res, s.error());
-                    auto reply = domain::checkForUpdate(manifest, *platform, *version);
+                    auto reply =
+                        domain::checkForUpdate(manifest, *platform, *version,
+                                               domain::systemOfUserAgent(req.get_header_value("User-Agent")));
                     if (!reply) return sendError(res, badRequest("invalid version", "版本号格式不正确"));
                     sendJson(res, *reply);
                 }));
