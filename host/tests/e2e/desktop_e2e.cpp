@@ -263,6 +263,26 @@ TEST_F(Desktop, StorageSurvivesExitAppAndRestart) {
     EXPECT_EQ(wait_for_file(second_exit.string(), std::chrono::seconds(30)), "0\n");
 }
 
+// On a first start the privacy gate covers the Today page; "不同意" ends the program with exit code 0.
+TEST_F(Desktop, DecliningThePrivacyGateQuits) {
+    const auto exit_file = home_ / "exit-code";
+    auto session = launch(exit_file);
+    ASSERT_TRUE(session);
+    json clicked;
+    for (int i = 0; i < 100; ++i) {
+        clicked = session->execute(R"JS(
+            const gate = document.querySelector("[data-testid=privacy-gate]");
+            const no = gate && [...gate.querySelectorAll("button")].find((b) => b.textContent.trim() === "不同意");
+            if (!no) return false;
+            no.click();
+            return true;)JS");
+        if (clicked == true) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    ASSERT_EQ(clicked, true) << clicked.dump();
+    EXPECT_EQ(wait_for_file(exit_file.string(), std::chrono::seconds(30)), "0\n");
+}
+
 // The Meals page's "📷 保存为图片" draws the weekly menu card and the host writes it into the picture folder.
 TEST_F(Desktop, MenuPictureLandsInThePictureFolder) {
     const auto exit_file = home_ / "exit-code";
