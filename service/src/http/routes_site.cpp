@@ -101,7 +101,7 @@ void Service::Impl::registerSiteRoutes() {
             res.set_header("ETag", etag);
             bool hashed = req.path.rfind("/assets/", 0) == 0;
             res.set_header("Cache-Control", hashed ? "public, max-age=31536000, immutable" : "no-cache");
-        res.set_header("Vary", "Accept-Encoding");
+            res.set_header("Vary", "Accept-Encoding");
             if (etagMatches(req.get_header_value("If-None-Match"), etag)) {
                 res.status = 304;
                 return;
