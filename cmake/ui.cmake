@@ -3,9 +3,10 @@ find_program(NPM npm REQUIRED)
 set(UI_DIR ${CMAKE_SOURCE_DIR}/ui)
 set(UI_DIST ${UI_DIR}/dist)
 file(GLOB_RECURSE UI_SOURCES CONFIGURE_DEPENDS
-  ${UI_DIR}/core/* ${UI_DIR}/domain/* ${UI_DIR}/services/* ${UI_DIR}/cards/*
+  ${UI_DIR}/core/* ${UI_DIR}/services/* ${UI_DIR}/domain/* ${UI_DIR}/cards/* ${UI_DIR}/shell/*
   ${UI_DIR}/pages/* ${UI_DIR}/assets/* ${UI_DIR}/public/*)
-list(APPEND UI_SOURCES ${UI_DIR}/index.html ${UI_DIR}/package.json ${UI_DIR}/vite.config.ts ${UI_DIR}/tsconfig.json)
+list(APPEND UI_SOURCES ${UI_DIR}/index.html ${UI_DIR}/main.ts ${UI_DIR}/env.d.ts ${UI_DIR}/package.json ${UI_DIR}/vite.config.ts
+  ${UI_DIR}/tsconfig.json)
 
 set(UI_ENV
   VITE_SERVICE_BASE=${LUMORA_SERVICE_BASE}
@@ -27,6 +28,7 @@ add_custom_command(
   VERBATIM)
 add_custom_target(ui_dist ALL DEPENDS ${CMAKE_BINARY_DIR}/ui-dist.stamp)
 
+add_test(NAME ui.lint COMMAND ${NPM} run --silent lint WORKING_DIRECTORY ${UI_DIR})
 add_test(NAME ui.unit COMMAND ${NPM} run --silent test:unit WORKING_DIRECTORY ${UI_DIR})
 add_test(NAME ui.e2e COMMAND ${NPM} run --silent test:e2e WORKING_DIRECTORY ${UI_DIR})
 set_tests_properties(ui.e2e PROPERTIES TIMEOUT 1200 ENVIRONMENT "LUMORA_BUILD_DIR=${CMAKE_BINARY_DIR}")

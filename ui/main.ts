@@ -1,7 +1,7 @@
 import { createApp } from 'vue';
-import App from './core/ui/App.vue';
-import { createAppRouter } from './core/router';
-import { runStartup } from './core/startup';
+import App from './shell/App.vue';
+import { createAppRouter } from './shell/router';
+import { runStartup } from './shell/startup';
 import './assets/styles.css';
 
 runStartup();

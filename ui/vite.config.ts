@@ -12,7 +12,7 @@ export default defineConfig({
     chunkSizeWarningLimit: 800,
   },
   test: {
-    include: ['{core,domain,services,cards,pages}/**/*.test.ts', 'test/**/*.test.ts'],
+    include: ['{core,services,domain,cards,shell,pages}/**/*.test.ts', 'test/**/*.test.ts'],
     environment: 'node',
     setupFiles: ['test/setup.ts'],
     benchmark: { include: ['bench/**/*.bench.ts'] },

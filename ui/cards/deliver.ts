@@ -1,7 +1,7 @@
 // Hands a card picture to whatever the current shell offers: the phone plugin, the desktop program,
 // another desktop shell, the Web Share API, or a plain download.
 import { hasHost, invokeHost } from '../core/host';
-import { isTtMpShell, isWxMpShell } from '../core/shell';
+import { isTtMpShell, isWxMpShell } from '../core/platform';
 import { base64Of, dataUrlToBlob, downloadDataUrl } from './download';
 import { showLongPressImgMask } from './longPressMask';
 import { inPhoneShell, nativeBridge, otherDesktopBridge } from './shellBridges';

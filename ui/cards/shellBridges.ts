@@ -1,5 +1,5 @@
 // The picture functions that the phone shell and the other desktop shell offer to the page.
-import { getStorePlatform } from '../core/shell';
+import { getStorePlatform } from '../core/platform';
 
 export interface NativeBridgePlugin {
   saveImage(arg: { base64: string }): Promise<unknown>;

@@ -1,12 +1,9 @@
 import { describe, expect, it } from 'vitest';
-import fc from 'fast-check';
 import { getStorageSync, loadKind, saveKind, setStorageSync, removeStorageSync, getStorageInfoSync } from './store';
 import { memoryStore } from '../test/setup';
 import { KINDS, MODE_SWITCH_KINDS } from './keys';
 import { loadUi, saveUi } from './prefs';
 import { loadMine, loadReviewLaterAt, markReviewLater, loadReviewDone, markReviewDone } from './mine';
-import { getSchedule, getTasks, getAlarms, getMilestones, getTaskCheck, getMilestoneDone, weekRateStats, taskStreakAndTotal } from '../domain/schedule';
-import { getProfile } from './profile';
 
 describe('store envelope', () => {
   it.each([
@@ -99,30 +96,5 @@ describe('preferences and review keys', () => {
     expect(loadReviewDone()).toBe(false);
     markReviewDone();
     expect(loadReviewDone()).toBe(true);
-  });
-});
-
-describe('getters never throw on damaged stored text', () => {
-  const keys = ['mp_kind_schedule', 'mp_kind_tasks', 'mp_kind_alarms', 'mp_kind_taskCheck', 'mp_kind_shortTermMilestones',
-    'mp_kind_milestoneDone', 'mp_kind_profile', 'mp_mine', 'ui_prefs'];
-  const junk = fc.oneof(
-    fc.string(),
-    fc.json().map((j) => JSON.stringify({ data: JSON.parse(j) })),
-    fc.json().map((j) => JSON.stringify({ data: j })),
-    fc.constantFrom('{"data":"{\\"2026-12-15\\":null}"}', '{"data":"[null,1,\\"x\\"]"}', '{"data":{"__proto__":1}}'),
-  );
-  it('for any value under any key', () => {
-    fc.assert(
-      fc.property(fc.constantFrom(...keys), junk, (key, raw) => {
-        memoryStore().clear();
-        memoryStore().setItem(key, raw);
-        const tasks = getTasks();
-        const map = getTaskCheck();
-        getSchedule(); getAlarms(); getMilestones(); getMilestoneDone(); getProfile(); loadMine(); loadUi();
-        weekRateStats(map, tasks);
-        for (const t of tasks) taskStreakAndTotal(map, String(t?.id));
-      }),
-      { numRuns: 400 },
-    );
   });
 });

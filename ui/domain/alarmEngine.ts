@@ -2,7 +2,7 @@
 // today's active alarms and rings each minute at most once a day, through the desktop program's
 // notifications or a web notification, with a short tone and a vibration where available.
 import { hasHost, hostNotify } from '../core/host';
-import { isNativeShell } from '../core/shell';
+import { isNativeShell } from '../core/platform';
 import { loadKind, isPlainObject } from '../core/store';
 import { dateStr, pad2 } from './dates';
 import { defaultAlarms, type Alarm } from './schedule';

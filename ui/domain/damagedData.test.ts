@@ -3,7 +3,7 @@ import fc from 'fast-check';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { KINDS } from '../core/keys';
 import { saveKind } from '../core/store';
-import { buildBackup } from '../services/backup';
+import { buildBackup } from './backup';
 import { alarmTick, resetAlarmEngineForTest } from './alarmEngine';
 import { getCompanion, growthSummary } from './companion';
 import { resetCatalogueForTest, setCatalogueForTest } from './meals/catalogue';
@@ -15,6 +15,11 @@ import { loadRecipe } from './meals/recipeState';
 import { fmtMD, getWeek, weekMonday } from './meals/week';
 import { bookProgress, getPlanLogs, getPlans, getReadingLogs, getReadingPlans, planProgressOf } from './plans';
 import { buildTmEvents } from './timeline';
+import { getSchedule, getTasks, getAlarms, getMilestones, getTaskCheck, getMilestoneDone, weekRateStats, taskStreakAndTotal } from './schedule';
+import { getProfile } from './profile';
+import { loadMine } from '../core/mine';
+import { loadUi } from '../core/prefs';
+import { memoryStore } from '../test/setup';
 
 const anyKinds = fc.record(Object.fromEntries(KINDS.map((k) => [k, fc.jsonValue({ maxDepth: 4 })])) as Record<string, fc.Arbitrary<unknown>>);
 
@@ -85,6 +90,31 @@ describe('damaged input', () => {
         ingLineSegments(q);
       }),
       { numRuns: 150 },
+    );
+  });
+});
+
+describe('getters never throw on damaged stored text', () => {
+  const keys = ['mp_kind_schedule', 'mp_kind_tasks', 'mp_kind_alarms', 'mp_kind_taskCheck', 'mp_kind_shortTermMilestones',
+    'mp_kind_milestoneDone', 'mp_kind_profile', 'mp_mine', 'ui_prefs'];
+  const junk = fc.oneof(
+    fc.string(),
+    fc.json().map((j) => JSON.stringify({ data: JSON.parse(j) })),
+    fc.json().map((j) => JSON.stringify({ data: j })),
+    fc.constantFrom('{"data":"{\\"2026-12-15\\":null}"}', '{"data":"[null,1,\\"x\\"]"}', '{"data":{"__proto__":1}}'),
+  );
+  it('for any value under any key', () => {
+    fc.assert(
+      fc.property(fc.constantFrom(...keys), junk, (key, raw) => {
+        memoryStore().clear();
+        memoryStore().setItem(key, raw);
+        const tasks = getTasks();
+        const map = getTaskCheck();
+        getSchedule(); getAlarms(); getMilestones(); getMilestoneDone(); getProfile(); loadMine(); loadUi();
+        weekRateStats(map, tasks);
+        for (const t of tasks) taskStreakAndTotal(map, String(t?.id));
+      }),
+      { numRuns: 400 },
     );
   });
 });

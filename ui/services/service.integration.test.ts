@@ -55,7 +55,7 @@ async function client() {
     import('../domain/meals/catalogue'),
     import('../domain/sample'),
     import('./censor'),
-    import('./cloud'),
+    import('../domain/cloud'),
     import('../core/mine'),
     import('../core/store'),
     import('../core/keys'),

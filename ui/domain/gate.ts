@@ -1,9 +1,9 @@
 // The privacy gate's two answers, apart from how they are drawn.
-import { publish } from './bus';
-import { ensureAnonId, loadMine, markGuideSeen, markPrivacyGate, updateMine, loadPrivacyGate } from './mine';
-import { shouldShowPrivacyGate, exitAppShell } from './shell';
-import { hasHost, invokeHost } from './host';
-import { toast } from './feedback';
+import { publish } from '../core/bus';
+import { ensureAnonId, loadMine, markGuideSeen, markPrivacyGate, updateMine, loadPrivacyGate } from '../core/mine';
+import { shouldShowPrivacyGate, exitAppShell } from '../core/platform';
+import { hasHost, invokeHost } from '../core/host';
+import { toast } from '../core/feedback';
 
 export function privacyGateNeeded(): boolean {
   return shouldShowPrivacyGate() && !loadPrivacyGate();

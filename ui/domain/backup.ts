@@ -2,9 +2,9 @@
 // whole kinds.
 import { confirmDialog, toast } from '../core/feedback';
 import { KINDS } from '../core/keys';
-import { getProfile } from '../core/profile';
+import { getProfile } from './profile';
 import { loadKind, saveKind, isPlainObject } from '../core/store';
-import { dateStr } from '../domain/dates';
+import { dateStr } from './dates';
 
 export const BACKUP_TYPE = 'lumora_settings_export';
 export const BACKUP_VERSION = 1;

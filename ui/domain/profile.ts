@@ -1,6 +1,6 @@
 // The child profile (kind `profile`): name, gender, birthday, stage of schooling and start date.
-import { loadKind, saveKind, isPlainObject } from './store';
-import { dayDiff, parseDate } from '../domain/dates';
+import { loadKind, saveKind, isPlainObject } from '../core/store';
+import { dayDiff, parseDate } from './dates';
 
 export interface ChildProfile {
   name?: string;

@@ -1,8 +1,8 @@
 // Figures shown by the header: the category shares of the schedule and the profile line.
 import type { ScheduleItem } from '../domain/schedule';
-import type { ChildProfile } from './profile';
-import { ageOf } from './profile';
-import { MAX_STAGE_LEN } from './prefs';
+import type { ChildProfile } from '../domain/profile';
+import { ageOf } from '../domain/profile';
+import { MAX_STAGE_LEN } from '../core/prefs';
 
 export const HEADER_CATEGORIES = [
   { name: '学习', color: '#2563eb' },

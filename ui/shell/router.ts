@@ -1,8 +1,8 @@
 // Routing: every page under its long and short path; the four navigation operations map onto vue-router.
 import { createRouter, createWebHistory, type RouteRecordRaw, type Router } from 'vue-router';
 import type { Component } from 'vue';
-import { PAGES, START_PAGE } from './pages';
-import EmptyPage from './ui/EmptyPage.vue';
+import { PAGES, START_PAGE } from './pageTable';
+import EmptyPage from './EmptyPage.vue';
 
 type Loader = () => Promise<{ default: Component }>;
 

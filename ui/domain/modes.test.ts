@@ -1,10 +1,10 @@
 import { describe, expect, it } from 'vitest';
-import { clearAccountResidue, ensureAnonId, gatePass, loadMine, saveMine, emptyMine, ANON_ALPHABET } from './mine';
+import { clearAccountResidue, ensureAnonId, gatePass, loadMine, saveMine, emptyMine, ANON_ALPHABET } from '../core/mine';
 import { enterRealMode, exitToSampleMode, isSampleMode, leaveSampleMode } from './modes';
 import { acceptPrivacyGate } from './gate';
-import { loadKind, saveKind } from './store';
+import { loadKind, saveKind } from '../core/store';
 import { memoryStore } from '../test/setup';
-import { KINDS } from './keys';
+import { KINDS } from '../core/keys';
 
 describe('personal record', () => {
   it('an unreadable record reads as the empty one; stored fields win', () => {

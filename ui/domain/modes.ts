@@ -1,8 +1,8 @@
 // Sample mode and real mode: the user's own data waits in the real-data backup while samples are shown.
-import { KEY_REAL_BACKUP, MODE_SWITCH_KINDS } from './keys';
-import { loadGuideSeen, loadMine, markGuideSeen, updateMine } from './mine';
-import { loadKind, readJsonText, removeStorageSync, saveKind, writeJsonText, isPlainObject } from './store';
-import { clearAllDataNow } from '../domain/reset';
+import { KEY_REAL_BACKUP, MODE_SWITCH_KINDS } from '../core/keys';
+import { loadGuideSeen, loadMine, markGuideSeen, updateMine } from '../core/mine';
+import { loadKind, readJsonText, removeStorageSync, saveKind, writeJsonText, isPlainObject } from '../core/store';
+import { clearAllDataNow } from './reset';
 
 export function isSampleMode(): boolean {
   const mode = loadMine().mode;

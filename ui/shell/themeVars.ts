@@ -1,4 +1,4 @@
-import type { Theme } from '../prefs';
+import type { Theme } from '../core/prefs';
 
 /** CSS custom properties of a theme; pages use these names in their styles. */
 export function themeVars(t: Theme | undefined): Record<string, string> {

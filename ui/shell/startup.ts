@@ -1,5 +1,5 @@
 // Start-up, run once when the interface loads. Every step is isolated: a failing step never stops the rest.
-import { config } from './config';
+import { config } from '../core/config';
 
 type Hook<T> = () => Promise<T>;
 

@@ -3,7 +3,7 @@ import { confirmDialog, hideBusy, showBusy, toast } from '../core/feedback';
 import { KINDS } from '../core/keys';
 import { loadMine } from '../core/mine';
 import { loadKind, saveKind, isPlainObject } from '../core/store';
-import { getCloudData, saveCloudData } from './api';
+import { getCloudData, saveCloudData } from '../services/api';
 
 export interface PushResult {
   done: number;
