@@ -29,6 +29,8 @@ add_custom_command(
 add_custom_target(ui_dist ALL DEPENDS ${CMAKE_BINARY_DIR}/ui-dist.stamp)
 
 add_test(NAME ui.lint COMMAND ${NPM} run --silent lint WORKING_DIRECTORY ${UI_DIR})
+# The production bundle must carry no test seam.
+add_test(NAME ui.bundle COMMAND ${NPM} run --silent check:bundle WORKING_DIRECTORY ${UI_DIR})
 add_test(NAME ui.unit COMMAND ${NPM} run --silent test:unit WORKING_DIRECTORY ${UI_DIR})
 add_test(NAME ui.e2e COMMAND ${NPM} run --silent test:e2e WORKING_DIRECTORY ${UI_DIR})
 set_tests_properties(ui.e2e PROPERTIES TIMEOUT 1200 ENVIRONMENT "LUMORA_BUILD_DIR=${CMAKE_BINARY_DIR}")
