@@ -8,6 +8,7 @@ declare module '*.vue' {
 
 interface ImportMetaEnv {
   readonly VITE_SERVICE_BASE?: string;
+  readonly VITE_DEFAULT_SERVICE_BASE?: string;
   readonly VITE_SITE_BASE?: string;
   readonly VITE_PRODUCT?: string;
   readonly VITE_WX_APPID?: string;

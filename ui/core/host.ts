@@ -5,6 +5,8 @@ export interface HostBridge {
   version(): Promise<string>;
   notify(n: { title: string; body: string }): void;
   open(target: string): void;
+  /** The service address the desktop program was started with. */
+  readonly serviceBase?: string;
 }
 
 export type HostCommand = 'save_image_to_gallery' | 'share_image' | 'download_and_open' | 'exit_app';
@@ -19,6 +21,12 @@ export function hostBridge(): HostBridge | null {
   if (typeof window === 'undefined') return null;
   const h = window.__LUMORA_HOST__;
   return h && typeof h.invoke === 'function' ? h : null;
+}
+
+/** The service address handed over by the desktop program, or null outside it. */
+export function hostServiceBase(): string | null {
+  const base = hostBridge()?.serviceBase;
+  return typeof base === 'string' && base !== '' ? base : null;
 }
 
 export function hasHost(): boolean {

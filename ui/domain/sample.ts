@@ -191,23 +191,20 @@ export function storeHasContent(): boolean {
 
 /**
  * The first-start check: marks the first start and, on a store without content, gives the user an
- * identifier and generates the samples. Resolves when the samples are written; never rejects.
+ * identifier and generates the samples. Resolves true when samples were written; rejects when writing them
+ * failed (start-up reports it and goes on).
  */
 export async function ensureSampleOnce(): Promise<boolean> {
+  // An unreadable marker counts as set: never overwrite a store we cannot read.
+  if (!storageReadable() || getStorageSync(KEY_FIRST_BOOT)) return false;
+  setStorageQuietly(KEY_FIRST_BOOT, '1');
+  if (storeHasContent()) return false;
   try {
-    // An unreadable marker counts as set: never overwrite a store we cannot read.
-    if (!storageReadable() || getStorageSync(KEY_FIRST_BOOT)) return false;
-    setStorageQuietly(KEY_FIRST_BOOT, '1');
-    if (storeHasContent()) return false;
-    try {
-      ensureAnonId(loadMine());
-    } catch {
-      /* samples still load without an identifier */
-    }
-    await loadSampleData();
-    publish('ui:changed');
-    return true;
+    ensureAnonId(loadMine());
   } catch {
-    return false;
+    /* samples still load without an identifier */
   }
+  await loadSampleData();
+  publish('ui:changed');
+  return true;
 }

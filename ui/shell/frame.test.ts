@@ -58,20 +58,3 @@ describe('pages and titles', () => {
     expect(windowTitle(path, 'Lumora', 'Lumora - 家长的养育成长助手')).toBe(title);
   });
 });
-
-describe('web sign-in return bridge', () => {
-  it('inside a frame posts the code to the desktop origin only; outside a frame starts no bridge message', async () => {
-    const { bridgeWebSignInReturn } = await import('./startup');
-    const posted: unknown[] = [];
-    const parent = { postMessage: (msg: unknown, origin: string) => posted.push([msg, origin]) };
-    const framed = { parent } as unknown as Window;
-    const loc = (search: string) => ({ search }) as Location;
-    expect(bridgeWebSignInReturn(loc('?code=c1&state=s1&wxbridge=1'), framed)).toBe('posted');
-    expect(posted).toEqual([[{ type: 'kpt_wx_code', code: 'c1', state: 's1' }, 'lumora://app']]);
-    const top = {} as Window & { parent?: unknown };
-    top.parent = top;
-    expect(bridgeWebSignInReturn(loc('?code=c1&state=s1&wxbridge=1'), top)).toBe('signin');
-    expect(bridgeWebSignInReturn(loc('?code=c1&wxbridge=1'), framed)).toBe('none');
-    expect(posted).toHaveLength(1);
-  });
-});

@@ -1,7 +1,9 @@
-// Routing: every page under its long and short path; the four navigation operations map onto vue-router.
-import { createRouter, createWebHistory, type RouteRecordRaw, type Router } from 'vue-router';
-import type { Component } from 'vue';
+// Routing: every page under its long and short path. The four navigation operations map onto vue-router,
+// and every completed page change moves the page stack (pageStack.ts) that the root view draws.
+import { createRouter, createWebHistory, type RouteLocationNormalizedLoaded, type RouteRecordRaw, type Router } from 'vue-router';
+import { shallowRef, type Component } from 'vue';
 import { PAGES, START_PAGE } from './pageTable';
+import { applyMove, type StackEntry } from './pageStack';
 import EmptyPage from './EmptyPage.vue';
 
 type Loader = () => Promise<{ default: Component }>;
@@ -27,10 +29,44 @@ export function buildRoutes(): RouteRecordRaw[] {
   return routes;
 }
 
+/** One open page: its stack entry and the route it was opened with (which never changes afterwards). */
+export interface OpenPage {
+  entry: StackEntry;
+  route: RouteLocationNormalizedLoaded;
+}
+
 let router: Router | null = null;
+let pendingMove: 'push' | 'replace' | 'relaunch' | null = null;
+let lastId = 0;
+
+/** The open pages, bottom first; the last one is shown. */
+export const openPages = shallowRef<readonly OpenPage[]>([]);
+
+function historyPosition(): number {
+  const state = window.history.state as { position?: unknown } | null;
+  return typeof state?.position === 'number' ? state.position : 0;
+}
+
+function track(r: Router): void {
+  r.afterEach((to, _from, failure) => {
+    const requested = pendingMove;
+    pendingMove = null;
+    if (failure) return;
+    const current = openPages.value;
+    const kind = requested ?? (current.length > 0 ? 'history' : 'relaunch');
+    const entries = applyMove(
+      current.map((p) => p.entry),
+      { kind, fullPath: to.fullPath, position: historyPosition() },
+      () => ++lastId,
+    );
+    const known = new Map(current.map((p) => [p.entry.id, p]));
+    openPages.value = entries.map((entry) => known.get(entry.id) ?? { entry, route: { ...to } as RouteLocationNormalizedLoaded });
+  });
+}
 
 export function createAppRouter(): Router {
   router = createRouter({ history: createWebHistory('/'), routes: buildRoutes() });
+  track(router);
   return router;
 }
 
@@ -38,22 +74,26 @@ export function appRouter(): Router | null {
   return router;
 }
 
-/** Opens a page on top of the current one. */
+/** Opens a page on top of the current one, which stays alive below it. */
 export function navigateTo(path: string): void {
+  pendingMove = 'push';
   void router?.push(path);
 }
 
-/** Replaces the current page. */
+/** Closes the open pages and opens this one. */
 export function redirectTo(path: string): void {
+  pendingMove = 'replace';
   void router?.replace(path);
 }
 
 /** Closes every page and opens one. */
 export function reLaunch(path: string): void {
+  pendingMove = 'relaunch';
   void router?.replace(path);
 }
 
+/** Back to the page below, as it was left; with nothing below, the start page opens. */
 export function navigateBack(): void {
-  if (window.history.length > 1) router?.back();
-  else void router?.replace(START_PAGE.path);
+  if (openPages.value.length > 1) router?.back();
+  else reLaunch(START_PAGE.path);
 }

@@ -1,26 +1,29 @@
-// Start-up, run once when the interface loads. Every step is isolated: a failing step never stops the rest.
+// Start-up, run once when the interface loads. Every step is isolated: a failing step never stops the rest,
+// and its failure is written to the console under the step's name so that it never goes unnoticed.
 import { config } from '../core/config';
+import { initAlarmEngine } from '../domain/alarmEngine';
+import { ensureSampleOnce } from '../domain/sample';
 
-type Hook<T> = () => Promise<T>;
-
-// Modules that later start-up steps call into; looked up lazily so start-up never waits on them.
-const alarmModules = import.meta.glob<{ initAlarmEngine?: () => unknown }>('../domain/alarmEngine.ts');
-// The first-start check is bundled in (eager) so its synchronous writes land before the first page draws.
-const sampleModules = import.meta.glob<{ ensureSampleOnce?: () => unknown }>('../domain/sample.ts', { eager: true });
-const signInModules = import.meta.glob<{ completeWxWebReturn?: (code: string, state: string) => unknown }>(
-  '../services/signin.ts',
-);
-
-function firstModule<T>(mods: Record<string, Hook<T>>): Promise<T | null> {
-  const load = Object.values(mods)[0];
-  return load ? load() : Promise.resolve(null);
+export interface StartupStep {
+  name: string;
+  /** May return a promise: its rejection is reported like a thrown error, without holding up later steps. */
+  run: () => unknown;
 }
 
-/** Step 1: the alarm engine loads and starts in the background. */
-export function startAlarmEngine(): void {
-  firstModule(alarmModules)
-    .then((m) => m?.initAlarmEngine?.())
-    .catch(() => {});
+function report(name: string, error: unknown): void {
+  console.error(`[startup] ${name} failed:`, error);
+}
+
+/** Runs the steps in order; each one's failure, now or later, is reported and the next still runs. */
+export function runSteps(steps: readonly StartupStep[]): void {
+  for (const step of steps) {
+    try {
+      const result = step.run();
+      if (result instanceof Promise) result.catch((error: unknown) => report(step.name, error));
+    } catch (error) {
+      report(step.name, error);
+    }
+  }
 }
 
 function isEditable(el: EventTarget | null): boolean {
@@ -29,7 +32,7 @@ function isEditable(el: EventTarget | null): boolean {
   return tag === 'INPUT' || tag === 'TEXTAREA' || el.isContentEditable;
 }
 
-/** Step 2: pressing anywhere outside a text field clears a stale text selection. */
+/** Pressing anywhere outside a text field clears a stale text selection. */
 export function installSelectionClearing(doc: Document = document): void {
   doc.addEventListener(
     'mousedown',
@@ -41,48 +44,30 @@ export function installSelectionClearing(doc: Document = document): void {
   );
 }
 
-/** Step 3: the first-start check (sample data on an empty store); its asynchronous tail runs on its own. */
-export function runFirstStartCheck(): void {
-  try {
-    const m = Object.values(sampleModules)[0];
-    const pending = m?.ensureSampleOnce?.();
-    if (pending instanceof Promise) pending.catch(() => {});
-  } catch {
-    /* start without samples */
-  }
+/**
+ * The WeChat web sign-in return inside the desktop program: the sign-in page, framed by the desktop page,
+ * is loaded again with code, state and wxbridge=1; the code is handed to the desktop page only (never to
+ * another origin). Answers whether a message was posted.
+ */
+export function bridgeWebSignInReturn(loc: Location = window.location, win: Window = window): boolean {
+  const q = new URLSearchParams(loc.search);
+  const code = q.get('code');
+  const state = q.get('state');
+  if (!code || !state || q.get('wxbridge') !== '1') return false;
+  if (!win.parent || win.parent === win) return false;
+  win.parent.postMessage({ type: 'kpt_wx_code', code, state }, config.desktopOrigin);
+  return true;
 }
 
-/**
- * Step 4: a WeChat web sign-in return. Inside a parent frame with wxbridge=1 the code is handed to the
- * desktop page only (never to another origin); otherwise the sign-in completes here.
- */
-export function bridgeWebSignInReturn(loc: Location = window.location, win: Window = window): 'posted' | 'signin' | 'none' {
-  try {
-    const q = new URLSearchParams(loc.search);
-    const code = q.get('code');
-    const state = q.get('state');
-    if (!code || !state) return 'none';
-    const inFrame = win.parent && win.parent !== win;
-    if (q.get('wxbridge') === '1' && inFrame) {
-      win.parent.postMessage({ type: 'kpt_wx_code', code, state }, config.desktopOrigin);
-      return 'posted';
-    }
-    firstModule(signInModules)
-      .then((m) => m?.completeWxWebReturn?.(code, state))
-      .catch(() => {});
-    return 'signin';
-  } catch {
-    return 'none';
-  }
-}
+export const STARTUP_STEPS: readonly StartupStep[] = [
+  // Starts once the remaining steps are done, so the first page is not held up.
+  { name: 'alarm engine', run: () => Promise.resolve().then(initAlarmEngine) },
+  { name: 'selection clearing', run: () => installSelectionClearing() },
+  // Its synchronous part (the marker, the default records) lands before the first page draws.
+  { name: 'first-start check', run: () => ensureSampleOnce() },
+  { name: 'web sign-in return', run: () => bridgeWebSignInReturn() },
+];
 
 export function runStartup(): void {
-  startAlarmEngine();
-  try {
-    installSelectionClearing();
-  } catch {
-    /* not fatal */
-  }
-  runFirstStartCheck();
-  bridgeWebSignInReturn();
+  runSteps(STARTUP_STEPS);
 }
