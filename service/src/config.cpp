@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <sstream>
 
+#include "domain/captcha.h"
+
 namespace lumora {
 
 namespace fs = std::filesystem;
@@ -102,6 +104,9 @@ Usage: lumora-service [options]
                            (env LUMORA_DEV_IDENTITY=1). Never on a public server.
   --threads N            worker threads, one per open connection (env LUMORA_THREADS, default 96)
   --access-log           log method, path and status of every request to stderr
+  --fixed-captcha-answer TEXT
+                         for automated tests only: every picture code has the answer TEXT (1 to 8 of
+                           the picture characters); a warning is printed at start. Never on a real server.
   --help                 this text
 
   LUMORA_ADMIN_TOKEN     (environment only) enables POST /api/admin/feedback/review with
@@ -184,7 +189,14 @@ ParseOutcome parseOptions(int argc, char** argv, ServiceOptions& o, std::string&
             o.siteBase = v;
         else if (a == "--site-prefix")
             o.sitePrefix = v;
-        else if (a == "--threads") {
+        else if (a == "--fixed-captcha-answer") {
+            auto answer = domain::checkFixedCaptchaAnswer(v);
+            if (!answer) {
+                message = "--fixed-captcha-answer must be 1 to 8 of " + domain::captchaAlphabet();
+                return ParseOutcome::Error;
+            }
+            o.fixedCaptchaAnswer = *answer;
+        } else if (a == "--threads") {
             if (!parseInt(v, 4, 1024, o.threads)) {
                 message = "--threads must be 4..1024";
                 return ParseOutcome::Error;

@@ -22,6 +22,11 @@ int main(int argc, char** argv) {
             break;
     }
 
+    if (!options.fixedCaptchaAnswer.empty())
+        std::cerr
+            << "lumora-service: warning: --fixed-captcha-answer is set, every picture code has the same "
+               "answer; for automated tests only\n";
+
     // Termination signals are taken by one thread that stops the server cleanly.
     sigset_t signals;
     sigemptyset(&signals);

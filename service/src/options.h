@@ -25,7 +25,8 @@ struct ServiceOptions {
         siteBase;  // origin of the maker's site pages when they live elsewhere (added to the CORS list)
     std::string sitePrefix;  // path prefix of the site pages on this server ("" = at the root)
     bool devIdentity = false;
-    std::string adminToken;  // enables the feedback review calls when set
+    std::string adminToken;          // enables the feedback review calls when set
+    std::string fixedCaptchaAnswer;  // automated tests only: every picture code has this answer (upper case)
     int threads = 96;
     bool accessLog = false;
     size_t bodyLimit = 1 << 20;              // every JSON body except the cloud copies

@@ -86,8 +86,15 @@ TEST(Accounts, RenameAndChangePassword) {
     EXPECT_EQ(svc.post("/api/mine/login", {{"username", "erin"}, {"password", "xyz789"}}).status, 401);
 }
 
+// Every picture code of these services has this answer, as with --fixed-captcha-answer.
+const std::string kAnswer = "K7N2";
+
+void fixCaptchaAnswer(ServiceOptions& o) {
+    o.fixedCaptchaAnswer = kAnswer;
+}
+
 TEST(Accounts, PasswordResetNeedsAFreshPictureCodeAndTheAccountNumber) {
-    TestService svc;
+    TestService svc(fixCaptchaAnswer);
     std::string a = newAnonId();
     auto bound = svc.postAs(a, "/api/mine/bind", {{"username", "gina"}, {"password", "abc123"}});
     std::string last4 = bound.body["numId"].get<std::string>().substr(4);
@@ -95,8 +102,9 @@ TEST(Accounts, PasswordResetNeedsAFreshPictureCodeAndTheAccountNumber) {
         auto c = svc.get("/api/mine/captcha");
         EXPECT_EQ(c.status, 200);
         EXPECT_EQ(c.body["svg"].get<std::string>().rfind("<svg", 0), 0u);
-        std::string token = c.body["token"];
-        return std::make_pair(token, svc.service().captchaAnswer(token));
+        // The answer is drawn, never written into the markup.
+        EXPECT_EQ(c.body["svg"].get<std::string>().find(kAnswer), std::string::npos);
+        return std::make_pair(c.body["token"].get<std::string>(), kAnswer);
     };
     auto reset = [&](const std::string& token, const std::string& answer, const std::string& l4) {
         return svc.post("/api/mine/reset-password", {{"username", "gina"},
@@ -106,9 +114,7 @@ TEST(Accounts, PasswordResetNeedsAFreshPictureCodeAndTheAccountNumber) {
                                                      {"captchaAnswer", answer}});
     };
     auto [t1, ans1] = captcha();
-    ASSERT_EQ(ans1.size(), 4u);
     EXPECT_EQ(captcha().first == t1, false);
-    EXPECT_EQ(svc.get("/api/mine/captcha").body["svg"].get<std::string>().find(ans1), std::string::npos);
     EXPECT_EQ(reset(t1, "ZZZZ", last4).body["error"], "captcha invalid");
     EXPECT_EQ(reset(t1, ans1, last4).body["error"], "captcha invalid");  // one answer per picture
     auto [t2, ans2] = captcha();
@@ -123,9 +129,9 @@ TEST(Accounts, PasswordResetNeedsAFreshPictureCodeAndTheAccountNumber) {
 }
 
 TEST(Accounts, PictureCodesExpire) {
-    TestService svc;
+    TestService svc(fixCaptchaAnswer);
     auto c = svc.get("/api/mine/captcha");
-    std::string token = c.body["token"], answer = svc.service().captchaAnswer(token);
+    std::string token = c.body["token"], answer = kAnswer;
     svc.advanceDays(1);
     auto r = svc.post("/api/mine/reset-password", {{"username", "x"},
                                                    {"numLast4", "1234"},

@@ -22,6 +22,54 @@ TEST(Binary, HelpListsTheSettingsAndBadFlagsFail) {
     EXPECT_NE(bad.stderrText().find("--port"), std::string::npos);
     ChildService wild({"--allow-origin", "*", "--port", "0"});
     EXPECT_EQ(wild.wait(), 2);
+    for (const char* answer : {"", "A!", "ACEFHKLMN", "K7N0"}) {
+        ChildService fixed({"--fixed-captcha-answer", answer, "--port", "0"});
+        EXPECT_EQ(fixed.wait(), 2) << answer;
+        EXPECT_NE(fixed.stderrText().find("--fixed-captcha-answer"), std::string::npos) << answer;
+    }
+}
+
+// Test harnesses start the service with --fixed-captcha-answer: every picture is drawn from that answer and
+// takes it, and the service warns about it at start. Without the flag the answer opens nothing.
+TEST(Binary, FixedCaptchaAnswerIsOnlyForHarnessesThatAskForIt) {
+    TempDir dir;
+    const std::vector<std::string> common = {"--port", "0", "--data", fixtureDir(), "--no-web"};
+    auto start = [&](const std::string& db, std::vector<std::string> extra) {
+        extra.insert(extra.begin(), common.begin(), common.end());
+        extra.insert(extra.end(), {"--db", dir.path + "/" + db});
+        return std::make_unique<ChildService>(extra);
+    };
+    // A three-character answer: random answers always have four.
+    auto fixed = start("fixed.db", {"--fixed-captcha-answer", "k7n"});
+    auto normal = start("normal.db", {});
+    ASSERT_GT(fixed->port(), 0) << fixed->stderrText();
+    ASSERT_GT(normal->port(), 0) << normal->stderrText();
+    EXPECT_NE(fixed->stderrText().find("warning: --fixed-captcha-answer"), std::string::npos);
+    EXPECT_EQ(normal->stderrText().find("captcha"), std::string::npos);
+
+    auto reset_with_picture = [](int port) {
+        httplib::Client c("127.0.0.1", port);
+        auto picture = c.Get("/api/mine/captcha");
+        EXPECT_TRUE(picture && picture->status == 200);
+        json body = picture ? json::parse(picture->body, nullptr, false) : json();
+        const std::string svg = body.value("svg", "");
+        size_t glyphs = 0;  // one thick stroke per character
+        for (size_t at = svg.find("stroke-width=\"2.4\""); at != std::string::npos;
+             at = svg.find("stroke-width=\"2.4\"", at + 1))
+            ++glyphs;
+        json reset{{"username", "nobody"},
+                   {"numLast4", "1234"},
+                   {"newPwd", "abc123"},
+                   {"captchaToken", body.value("token", "")},
+                   {"captchaAnswer", "K7N"}};
+        auto answer = c.Post("/api/mine/reset-password", reset.dump(), "application/json");
+        json reply = answer ? json::parse(answer->body, nullptr, false) : json();
+        return std::make_pair(glyphs, reply.is_object() ? reply.value("error", "") : std::string());
+    };
+    // Past the picture code, the unknown account is what is refused.
+    EXPECT_EQ(reset_with_picture(fixed->port()),
+              std::make_pair(size_t{3}, std::string("invalid credential")));
+    EXPECT_EQ(reset_with_picture(normal->port()), std::make_pair(size_t{4}, std::string("captcha invalid")));
 }
 
 TEST(Binary, MissingCatalogueFailsStartWithAClearMessage) {

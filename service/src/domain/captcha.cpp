@@ -114,10 +114,26 @@ std::string drawCaptchaSvg(const std::string& answer) {
     return svg;
 }
 
-Captcha CaptchaStore::issue(int64_t nowMs) {
+std::string captchaAlphabet() {
     std::string alphabet;
     for (auto& g : font()) alphabet.push_back(g.ch);
-    std::string answer = randomFrom(alphabet, 4);
+    return alphabet;
+}
+
+std::optional<std::string> checkFixedCaptchaAnswer(const std::string& text) {
+    if (text.empty() || text.size() > 8) return std::nullopt;
+    const std::string alphabet = captchaAlphabet();
+    std::string upper;
+    for (char c : text) {
+        const char u = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+        if (alphabet.find(u) == std::string::npos) return std::nullopt;
+        upper.push_back(u);
+    }
+    return upper;
+}
+
+Captcha CaptchaStore::issue(int64_t nowMs) {
+    std::string answer = fixedAnswer_.empty() ? randomFrom(captchaAlphabet(), 4) : fixedAnswer_;
     Captcha c{randomToken(), drawCaptchaSvg(answer)};
     std::lock_guard lock(mutex_);
     prune(nowMs);
@@ -136,12 +152,6 @@ bool CaptchaStore::redeem(const std::string& token, const std::string& answer, i
     std::string upper;
     for (char c : answer) upper.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c);
     return upper == e.answer;
-}
-
-std::string CaptchaStore::peekAnswer(const std::string& token) {
-    std::lock_guard lock(mutex_);
-    auto it = live_.find(token);
-    return it == live_.end() ? std::string() : it->second.answer;
 }
 
 void CaptchaStore::prune(int64_t nowMs) {

@@ -23,6 +23,7 @@ int64_t systemNowMs() {
 
 Service::Impl::Impl(ServiceOptions o)
     : options(std::move(o)),
+      captchas(options.fixedCaptchaAnswer),
       signInByClient(options.signInRule.burst, options.signInRule.windowMs),
       signInByName(options.signInRule.burst, options.signInRule.windowMs),
       resetLimiter(options.resetRule.burst, options.resetRule.windowMs),
@@ -54,6 +55,14 @@ std::unique_ptr<Service> Service::create(ServiceOptions options, std::string& er
         return nullptr;
     }
     if (!options.clock) options.clock = systemNowMs;
+    if (!options.fixedCaptchaAnswer.empty()) {
+        auto answer = domain::checkFixedCaptchaAnswer(options.fixedCaptchaAnswer);
+        if (!answer) {
+            error = "the fixed picture-code answer must be 1 to 8 of " + domain::captchaAlphabet();
+            return nullptr;
+        }
+        options.fixedCaptchaAnswer = *answer;
+    }
     auto impl = std::make_unique<Impl>(std::move(options));
     auto& o = impl->options;
 
@@ -196,9 +205,6 @@ void Service::waitUntilReady() const {
 }
 int Service::port() const {
     return impl_->port;
-}
-std::string Service::captchaAnswer(const std::string& token) {
-    return impl_->captchas.peekAnswer(token);
 }
 
 }  // namespace lumora::http

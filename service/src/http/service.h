@@ -19,9 +19,6 @@ class Service {
     void waitUntilReady() const;
     int port() const;
 
-    // Test seams.
-    std::string captchaAnswer(const std::string& token);
-
     struct Impl;
 
   private:
