@@ -1,10 +1,15 @@
 // lumora: the desktop program. One window showing the embedded interface, with the host bridge.
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/lumora_app.h"
 #include "core/bridge.h"
 #include "core/embedded_files.h"
+#include "core/service_address.h"
 #include "core/signature.h"
 #include "host_config.h"
 #include "platform/platform.h"
@@ -29,6 +34,17 @@ bool has_flag(int argc, char** argv, const char* flag) {
 
 int main(int argc, char** argv) {
     using namespace lumora;
+    // A bad address is a usage error: refuse it before any window or display is touched.
+    const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const char* env_service = std::getenv("LUMORA_SERVICE");
+    const auto service = choose_service_address(
+        args, env_service ? std::optional<std::string_view>(env_service) : std::nullopt,
+        config::kServiceBase);
+    if (!service) {
+        std::fprintf(stderr, "lumora: %s\n", service.error().c_str());
+        return 2;
+    }
+
     const std::string scheme = "lumora", host = "app", origin = scheme + "://" + host;
     const std::string token = make_bridge_token();
     if (token.empty()) {
@@ -45,7 +61,7 @@ int main(int argc, char** argv) {
     config.host = host;
     config.start_uri = origin + "/index.html";
     config.bridge_handler = "lumora";
-    config.bridge_script = bridge_script(token, config.bridge_handler);
+    config.bridge_script = bridge_script(token, config.bridge_handler, service->origin);
     config.data_folder = platform::user_data_folder() / config::kAppId;
     config.cache_folder = platform::user_cache_folder() / config::kAppId;
     // Only for WebDriver sessions in tests; the window is otherwise never remote-controlled.

@@ -36,9 +36,11 @@ std::string make_bridge_token() {
     return hex;
 }
 
-std::string bridge_script(std::string_view token, std::string_view handler_name) {
+std::string bridge_script(std::string_view token, std::string_view handler_name,
+                          std::string_view service_base) {
     const nlohmann::json token_literal = std::string(token);
     const nlohmann::json handler_literal = std::string(handler_name);
+    const nlohmann::json service_literal = std::string(service_base);
     std::string script = R"JS((() => {
   "use strict";
   if (window.top !== window || Object.prototype.hasOwnProperty.call(window, "__LUMORA_HOST__")) return;
@@ -54,6 +56,7 @@ std::string bridge_script(std::string_view token, std::string_view handler_name)
     }
   };
   const host = Object.freeze({
+    serviceBase: @SERVICE@,
     invoke(command, args) {
       return send({ kind: "invoke", command: String(command), args: args === undefined ? {} : args });
     },
@@ -74,8 +77,10 @@ std::string bridge_script(std::string_view token, std::string_view handler_name)
     auto replace = [&](std::string_view marker, const std::string& value) {
         script.replace(script.find(marker), marker.size(), value);
     };
-    replace("@TOKEN@", token_literal.dump());
+    // Last marker first: a value never lands ahead of a marker still to be replaced.
+    replace("@SERVICE@", service_literal.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     replace("@HANDLER@", handler_literal.dump());
+    replace("@TOKEN@", token_literal.dump());
     return script;
 }
 

@@ -15,8 +15,11 @@ namespace lumora {
 std::string make_bridge_token();
 
 // The script injected ahead of the page's own scripts. It defines window.__LUMORA_HOST__ and keeps the token
-// in its closure, so frames and other documents without the script cannot speak to the host.
-std::string bridge_script(std::string_view token, std::string_view handler_name);
+// in its closure, so frames and other documents without the script cannot speak to the host. The object also
+// carries `serviceBase`, the remote service's origin this run was started with, so the page's first request
+// already goes to the right place.
+std::string bridge_script(std::string_view token, std::string_view handler_name,
+                          std::string_view service_base);
 
 namespace bridge {
 struct Invoke {

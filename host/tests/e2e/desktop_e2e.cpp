@@ -1,8 +1,9 @@
 // The real lumora binary under Xvfb, driven through WebKitWebDriver: window geometry, the host bridge,
 // a host command writing into a test home, persistence of the page's storage across exit_app and restart,
-// the exit code, and that a foreign frame cannot use the bridge.
+// the exit code, that a foreign frame cannot use the bridge, and the service address the page is given.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -28,12 +29,44 @@ std::string read_text(const fs::path& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+bool is_program(const std::string& path) {
+    return !path.empty() && ::access(path.c_str(), X_OK) == 0;
+}
+
+// Runs the script until it answers `expected` or the limit passes; answers the last result.
+json wait_for_script(WebDriverSession& session, const std::string& script, const json& expected,
+                     std::chrono::milliseconds limit, const json& args = json::array()) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    json result = session.execute(script, args);
+    while (result != expected && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        result = session.execute(script, args);
+    }
+    return result;
+}
+
 // Shared for the whole run: one X server and one session bus.
 class Desktop : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         root_ = fs::temp_directory_path() / ("lumora-e2e-" + std::to_string(::getpid()));
         fs::create_directories(root_);
+        // Every piece is installed by scripts/setup and built by the project: a missing one is a failure.
+        const auto need_program = [](const char* variable, const char* what) {
+            const auto path = env_or_empty(variable);
+            if (!is_program(path))
+                missing_ +=
+                    std::string(missing_.empty() ? "" : "; ") + what + " (" + variable + "=\"" + path + "\")";
+        };
+        need_program("LUMORA_XVFB", "Xvfb, Debian package xvfb");
+        need_program("LUMORA_WEBDRIVER", "WebKitWebDriver, Debian package webkit2gtk-driver");
+        need_program("LUMORA_BIN", "the lumora binary");
+        need_program("LUMORA_SERVICE_BIN", "the lumora-service binary (build the service component too)");
+        const auto dist = env_or_empty("LUMORA_UI_DIST");
+        if (dist.empty() || !fs::is_regular_file(fs::path(dist) / "index.html"))
+            missing_ += std::string(missing_.empty() ? "" : "; ") +
+                        "the embedded interface's index.html (LUMORA_UI_DIST=\"" + dist + "\")";
+        if (!missing_.empty()) return;
         display_ = start_xvfb(env_or_empty("LUMORA_XVFB"), *(xvfb_ = new Child()));
         bus_ = start_session_bus(*(bus_child_ = new Child()));
         frame_server_ = new httplib::Server();
@@ -48,10 +81,12 @@ class Desktop : public ::testing::Test {
     }
 
     static void TearDownTestSuite() {
-        frame_server_->stop();
-        frame_thread_->join();
-        delete frame_thread_;
-        delete frame_server_;
+        if (frame_server_) {
+            frame_server_->stop();
+            frame_thread_->join();
+            delete frame_thread_;
+            delete frame_server_;
+        }
         delete bus_child_;
         delete xvfb_;
         std::error_code ignored;
@@ -59,12 +94,9 @@ class Desktop : public ::testing::Test {
     }
 
     void SetUp() override {
-        if (env_or_empty("LUMORA_BIN").empty()) GTEST_SKIP() << "LUMORA_BIN is not set";
-        const auto dist = env_or_empty("LUMORA_UI_DIST");
-        if (!dist.empty() && !fs::exists(fs::path(dist) / "index.html"))
-            GTEST_SKIP() << "the embedded interface has no index.html";
+        ASSERT_TRUE(missing_.empty()) << "missing: " << missing_;
         ASSERT_TRUE(display_) << "Xvfb did not start";
-        ASSERT_TRUE(bus_) << "the session bus did not start";
+        ASSERT_TRUE(bus_) << "the session bus did not start (dbus-daemon, Debian package dbus)";
         home_ = root_ / ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::create_directories(home_ / "home");
         write_test_browser();
@@ -85,9 +117,11 @@ class Desktop : public ::testing::Test {
     }
 
     // One run of the program: a driver whose child records the program's exit code in `exit_file`.
-    std::unique_ptr<WebDriverSession> launch(const fs::path& exit_file) {
+    std::unique_ptr<WebDriverSession> launch(const fs::path& exit_file,
+                                             const std::vector<std::string>& args = {},
+                                             const std::optional<std::string>& service_env = std::nullopt) {
         const int port = free_port();
-        const Environment env = current_environment({
+        Environment env = current_environment({
             {"DISPLAY", *display_},
             {"DBUS_SESSION_BUS_ADDRESS", *bus_},
             {"HOME", (home_ / "home").string()},
@@ -98,13 +132,29 @@ class Desktop : public ::testing::Test {
             {"NO_AT_BRIDGE", "1"},
             {"LUMORA_EXIT_FILE", exit_file.string()},
         });
+        env.erase("LUMORA_SERVICE");  // only what the test asks for, never the developer's own setting
+        if (service_env) env["LUMORA_SERVICE"] = *service_env;
         fs::create_directories(home_ / "tmp");
         fs::remove(exit_file);
         driver_ = Child({env_or_empty("LUMORA_WEBDRIVER"), "--port=" + std::to_string(port)}, env);
+        json program_args = json::array({"--automation"});
+        for (const auto& a : args) program_args.push_back(a);
         std::string error;
-        auto session = WebDriverSession::start(port, wrapper(), json::array({"--automation"}), error);
+        auto session = WebDriverSession::start(port, wrapper(), program_args, error);
         EXPECT_TRUE(session) << error;
         return session;
+    }
+
+    // The real service on a free loopback port over a fresh database, without the web edition. Its small
+    // test catalogue cannot be mistaken for the one a developer's own service may be serving.
+    std::string start_real_service() {
+        auto origin =
+            start_service(env_or_empty("LUMORA_SERVICE_BIN"),
+                          {"--host", "127.0.0.1", "--port", "0", "--db", (home_ / "service.db").string(),
+                           "--data", LUMORA_SERVICE_TEST_DATA, "--no-web"},
+                          service_);
+        EXPECT_TRUE(origin) << "lumora-service did not report its address";
+        return origin.value_or("");
     }
 
     static std::string wrapper() { return (fs::path(LUMORA_E2E_DIR) / "run-and-record.sh").string(); }
@@ -121,6 +171,7 @@ report.handler = !!handler;
   .finally(() => parent.postMessage(JSON.stringify(report), "*"));
 </script>)HTML";
 
+    static inline std::string missing_;
     static inline fs::path root_;
     static inline Child* xvfb_ = nullptr;
     static inline Child* bus_child_ = nullptr;
@@ -131,6 +182,7 @@ report.handler = !!handler;
     static inline int frame_port_ = 0;
 
     fs::path home_;
+    Child service_;
     Child driver_;
 };
 
@@ -142,16 +194,10 @@ TEST_F(Desktop, WindowBridgeAndCommands) {
     EXPECT_EQ(session->execute("return location.origin;"), "lumora://app");
     EXPECT_EQ(session->execute("return [window.innerWidth, window.innerHeight];"), json::array({1024, 720}));
     session->set_window_rect(200, 200);
-    // The window manager-less X server applies the resize asynchronously; allow it a few seconds.
-    json shrunk;
-    for (int i = 0; i < 50; ++i) {
-        shrunk = session->execute("return [window.innerWidth, window.innerHeight];");
-        if (shrunk != json::array({1024, 720})) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    shrunk = session->execute("return [window.innerWidth, window.innerHeight];");
-    EXPECT_EQ(shrunk, json::array({360, 480}));
+    // The window manager-less X server applies the resize asynchronously.
+    EXPECT_EQ(wait_for_script(*session, "return [window.innerWidth, window.innerHeight];",
+                              json::array({360, 480}), std::chrono::seconds(5)),
+              json::array({360, 480}));
 
     EXPECT_EQ(session->execute_async("window.__LUMORA_HOST__.version().then(arguments[0]);"), "1.4.0");
     // Routes are answered with the page; another host of the scheme gets no file.
@@ -268,17 +314,13 @@ TEST_F(Desktop, DecliningThePrivacyGateQuits) {
     const auto exit_file = home_ / "exit-code";
     auto session = launch(exit_file);
     ASSERT_TRUE(session);
-    json clicked;
-    for (int i = 0; i < 100; ++i) {
-        clicked = session->execute(R"JS(
-            const gate = document.querySelector("[data-testid=privacy-gate]");
-            const no = gate && [...gate.querySelectorAll("button")].find((b) => b.textContent.trim() === "不同意");
-            if (!no) return false;
-            no.click();
-            return true;)JS");
-        if (clicked == true) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
+    const json clicked = wait_for_script(*session, R"JS(
+        const gate = document.querySelector("[data-testid=privacy-gate]");
+        const no = gate && [...gate.querySelectorAll("button")].find((b) => b.textContent.trim() === "不同意");
+        if (!no) return false;
+        no.click();
+        return true;)JS",
+                                         true, std::chrono::seconds(20));
     ASSERT_EQ(clicked, true) << clicked.dump();
     EXPECT_EQ(wait_for_file(exit_file.string(), std::chrono::seconds(30)), "0\n");
 }
@@ -303,16 +345,13 @@ TEST_F(Desktop, MenuPictureLandsInThePictureFolder) {
         return true;)JS");
     ASSERT_EQ(seeded, true) << seeded.dump();
 
-    json clicked;
-    for (int i = 0; i < 100; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        clicked = session->execute(R"JS(
-            const b = [...document.querySelectorAll("button")].find((e) => e.textContent.includes("保存为图片"));
-            if (!b) return false;
-            b.click();
-            return true;)JS");
-        if (clicked == true) break;
-    }
+    // The page reloads onto the Meals page; wait for its button.
+    const json clicked = wait_for_script(*session, R"JS(
+        const b = [...document.querySelectorAll("button")].find((e) => e.textContent.includes("保存为图片"));
+        if (!b) return false;
+        b.click();
+        return true;)JS",
+                                         true, std::chrono::seconds(20));
     ASSERT_EQ(clicked, true) << clicked.dump();
 
     const auto picture = home_ / "home" / "Pictures" / "Lumora" / "本周食谱_6-12岁.png";
@@ -329,15 +368,86 @@ TEST_F(Desktop, MenuPictureLandsInThePictureFolder) {
     };
     EXPECT_EQ(be32(16), 1440u);
     EXPECT_EQ(be32(20), 1148u);
-    json toast;
-    for (int i = 0; i < 20 && toast != "食谱图片已保存到图片文件夹"; ++i) {
-        toast = session->execute(R"JS(
-            const t = document.querySelector(".toast");
-            return t ? t.textContent.trim() : "";)JS");
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    EXPECT_EQ(toast, "食谱图片已保存到图片文件夹");
+    EXPECT_EQ(wait_for_script(*session, R"JS(
+        const t = document.querySelector(".toast");
+        return t ? t.textContent.trim() : "";)JS",
+                              "食谱图片已保存到图片文件夹", std::chrono::seconds(5)),
+              "食谱图片已保存到图片文件夹");
 
+    session->end();
+    EXPECT_EQ(wait_for_file(exit_file.string(), std::chrono::seconds(30)), "0\n");
+}
+
+// The page learns the service's address from the host: from --service, else from LUMORA_SERVICE, and the
+// flag wins over the environment. A page of that service framed by the desktop page (the sign-in return
+// page) loads and its message reaches the desktop page.
+TEST_F(Desktop, ServiceAddressReachesThePage) {
+    const std::string origin = start_real_service();
+    ASSERT_FALSE(origin.empty());
+    const std::string port = origin.substr(origin.rfind(':') + 1);
+    const std::string read_base = R"JS(
+        const host = window.__LUMORA_HOST__;
+        const before = host.serviceBase;
+        try { host.serviceBase = "http://elsewhere.test"; } catch (error) {}
+        return [typeof before, before, host.serviceBase];)JS";
+    const auto expect_base = [&](const std::string& name, const std::vector<std::string>& args,
+                                 const std::optional<std::string>& env, const std::string& expected,
+                                 bool check_frame) {
+        SCOPED_TRACE(name);
+        const auto exit_file = home_ / ("exit-" + name);
+        auto session = launch(exit_file, args, env);
+        ASSERT_TRUE(session);
+        EXPECT_EQ(session->execute(read_base), json::array({"string", expected, expected}));
+        if (check_frame) {
+            const auto message =
+                session->execute_async(R"JS(
+                const done = arguments[arguments.length - 1];
+                window.addEventListener("message", (event) => {
+                  if (event.data && event.data.type === "lumora-douyin-code")
+                    done({ origin: event.origin, code: event.data.code });
+                });
+                const frame = document.createElement("iframe");
+                frame.src = arguments[0];
+                document.body.appendChild(frame);)JS",
+                                       json::array({origin + "/api/douyin/callback?code=c1&state=s1"}));
+            EXPECT_EQ(message, json({{"origin", origin}, {"code", "c1"}}));
+        }
+        session->end();
+        EXPECT_EQ(wait_for_file(exit_file.string(), std::chrono::seconds(30)), "0\n");
+    };
+    expect_base("flag", {"--service", origin}, std::nullopt, origin, true);
+    // The environment's value arrives normalised.
+    expect_base("environment", {}, "HTTP://127.0.0.1:" + port + "/", origin, false);
+    expect_base("flag-over-environment", {"--service=" + origin}, "http://127.0.0.1:1", origin, false);
+}
+
+// With the address handed over, the Meals page fetches the recipe catalogue from that service and caches it.
+TEST_F(Desktop, RecipeCatalogueComesFromTheChosenService) {
+    const std::string origin = start_real_service();
+    ASSERT_FALSE(origin.empty());
+    const auto exit_file = home_ / "exit-code";
+    auto session = launch(exit_file, {"--service", origin});
+    ASSERT_TRUE(session);
+    // What the service offers, asked directly.
+    httplib::Client direct(origin);
+    const auto offered = direct.Get("/api/recipes?product=lumora");
+    ASSERT_TRUE(offered && offered->status == 200);
+    json offered_ids = json::array();
+    const json offered_body = json::parse(offered->body);
+    for (const auto& recipe : offered_body.at("list")) offered_ids.push_back(recipe.at("id"));
+    ASSERT_FALSE(offered_ids.empty());
+
+    session->execute("location.assign('/recipe'); return true;");
+    // The cache is the store's envelope around the catalogue: {"data": "<JSON text>"}.
+    const json cached = wait_for_script(*session, R"JS(
+        const text = localStorage.getItem("mp_cache_recipes");
+        if (!text) return null;
+        const envelope = JSON.parse(text);
+        const value = typeof envelope.data === "string" ? JSON.parse(envelope.data) : envelope.data;
+        return value && Array.isArray(value.list) ? value.list.map((r) => r.id) : null;)JS",
+                                        offered_ids, std::chrono::seconds(30));
+    EXPECT_EQ(cached, offered_ids) << "the recipe catalogue from " << origin
+                                   << " did not reach the page's cache";
     session->end();
     EXPECT_EQ(wait_for_file(exit_file.string(), std::chrono::seconds(30)), "0\n");
 }

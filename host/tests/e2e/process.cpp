@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -19,7 +20,7 @@ extern char** environ;
 
 namespace lumora::e2e {
 
-Child::Child(std::vector<std::string> argv, const Environment& env, int pass_fd) {
+Child::Child(std::vector<std::string> argv, const Environment& env, int pass_fd, int stdout_fd) {
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
@@ -36,6 +37,7 @@ Child::Child(std::vector<std::string> argv, const Environment& env, int pass_fd)
         posix_spawn_file_actions_adddup2(&actions, devnull, 1);
         posix_spawn_file_actions_adddup2(&actions, devnull, 2);
     }
+    if (stdout_fd >= 0) posix_spawn_file_actions_adddup2(&actions, stdout_fd, 1);
     if (pass_fd >= 0) posix_spawn_file_actions_adddup2(&actions, pass_fd, 3);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
@@ -128,18 +130,16 @@ namespace {
 std::optional<std::string> read_line(int fd, std::chrono::milliseconds limit) {
     std::string text;
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    fcntl(fd, F_SETFL, O_NONBLOCK);
-    while (std::chrono::steady_clock::now() < deadline) {
+    while (true) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        pollfd ready{fd, POLLIN, 0};
+        if (poll(&ready, 1, static_cast<int>(left.count())) <= 0) continue;
         char c;
-        const auto n = read(fd, &c, 1);
-        if (n == 1) {
-            if (c == '\n') return text;
-            text.push_back(c);
-        } else if (n == 0) {
-            break;
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        if (read(fd, &c, 1) != 1) break;  // the writer is gone
+        if (c == '\n') return text;
+        text.push_back(c);
     }
     return text.empty() ? std::nullopt : std::optional<std::string>(text);
 }
@@ -167,6 +167,20 @@ std::optional<std::string> start_session_bus(Child& child) {
     auto address = read_line(fds[0], std::chrono::seconds(10));
     close(fds[0]);
     return address;
+}
+
+std::optional<std::string> start_service(const std::string& program, std::vector<std::string> args,
+                                         Child& child) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
+    args.insert(args.begin(), program);
+    child = Child(std::move(args), current_environment({}), -1, fds[1]);
+    close(fds[1]);
+    auto line = read_line(fds[0], std::chrono::seconds(30));
+    close(fds[0]);
+    const std::string prefix = "listening on ";
+    if (!line || line->rfind(prefix, 0) != 0) return std::nullopt;
+    return line->substr(prefix.size());
 }
 
 std::optional<std::string> wait_for_file(const std::string& path, std::chrono::milliseconds limit) {

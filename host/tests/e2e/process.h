@@ -17,7 +17,8 @@ using Environment = std::map<std::string, std::string>;
 class Child {
   public:
     Child() = default;
-    Child(std::vector<std::string> argv, const Environment& env, int pass_fd = -1);
+    // `pass_fd` becomes the child's descriptor 3, `stdout_fd` its standard output.
+    Child(std::vector<std::string> argv, const Environment& env, int pass_fd = -1, int stdout_fd = -1);
     ~Child();
     Child(Child&& other) noexcept;
     Child& operator=(Child&& other) noexcept;
@@ -44,6 +45,11 @@ std::optional<std::string> start_xvfb(const std::string& program, Child& child);
 
 // Starts a private session bus; answers its address.
 std::optional<std::string> start_session_bus(Child& child);
+
+// Starts lumora-service with `args` (which should include "--port 0"); answers the origin it reports,
+// "http://HOST:PORT", once it listens.
+std::optional<std::string> start_service(const std::string& program, std::vector<std::string> args,
+                                         Child& child);
 
 // Waits until the file exists and is not empty; answers its contents.
 std::optional<std::string> wait_for_file(const std::string& path, std::chrono::milliseconds limit);

@@ -36,9 +36,16 @@ std::unique_ptr<WebDriverSession> WebDriverSession::start(int driver_port, const
     client->set_read_timeout(std::chrono::seconds(90));
     client->set_connection_timeout(std::chrono::seconds(2));
     // The driver needs a moment to listen.
-    for (int i = 0; i < 100; ++i) {
-        if (auto status = client->Get("/status"); status && status->status == 200) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool listening = false;
+    while (!listening && std::chrono::steady_clock::now() < deadline) {
+        auto status = client->Get("/status");
+        listening = status && status->status == 200;
+        if (!listening) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (!listening) {
+        error = "WebKitWebDriver did not answer on port " + std::to_string(driver_port);
+        return nullptr;
     }
     const nlohmann::json body = {
         {"capabilities",

@@ -15,10 +15,11 @@ TEST(Bridge, TokensAreFreshAndLong) {
     EXPECT_NE(a, b);
 }
 
-TEST(Bridge, ScriptCarriesTheTokenAsALiteral) {
-    const auto script = bridge_script("abc\"def", "lumora");
-    EXPECT_NE(script.find(R"(const token = "abc\"def";)"), std::string::npos);
+TEST(Bridge, ScriptCarriesTokenAndServiceBaseAsLiterals) {
+    const auto script = bridge_script("abc\"def", "lumora", "http://a.test:1\"@TOKEN@");
+    EXPECT_NE(script.find(R"(const token = "abc\"def";)"), std::string::npos) << script;
     EXPECT_NE(script.find(R"(window.webkit.messageHandlers["lumora"])"), std::string::npos);
+    EXPECT_NE(script.find(R"(serviceBase: "http://a.test:1\"@TOKEN@",)"), std::string::npos) << script;
     EXPECT_NE(script.find("__LUMORA_HOST__"), std::string::npos);
 }
 

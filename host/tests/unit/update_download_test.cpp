@@ -63,6 +63,7 @@ class UpdateDownload : public ::testing::Test {
             res.set_redirect("http://127.0.0.1:" + std::to_string(port_) + "/ok/" + req.matches[1].str(),
                              302);
         });
+        // Answers after the client's time limit, to show the download gives up.
         s.Get("/slow/app.exe", [](const auto&, auto& res) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1500));
             res.set_content(body_, "application/octet-stream");
@@ -84,7 +85,10 @@ class UpdateDownload : public ::testing::Test {
         ASSERT_GT(port_, 0);
         base_ = "https://127.0.0.1:" + std::to_string(port_);
         thread_ = new std::thread([] { server_->listen_after_bind(); });
-        while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!server_->is_running() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(server_->is_running()) << "the test server did not start";
     }
 
     static void TearDownTestSuite() {
