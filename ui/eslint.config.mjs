@@ -7,9 +7,11 @@ const FLOORS = ['core', 'services', 'domain', 'cards', 'shell', 'pages'];
 // Floors that are plain TypeScript, so they run and are tested without a browser or a view library.
 const PLAIN = new Set(['core', 'services', 'domain', 'cards']);
 
-function floorRule(floor) {
+function floorRule(floor, { product }) {
   const above = FLOORS.slice(FLOORS.indexOf(floor) + 1);
   const patterns = [];
+  // Test helpers stay out of the production import graph.
+  if (product) patterns.push({ regex: '(^|/)test(/|$)', message: 'Product code never imports test helpers.' });
   if (above.length > 0) {
     patterns.push({
       regex: `(^|/)(${above.join('|')})(/|$)`,
@@ -35,5 +37,10 @@ export default [
       parserOptions: { parser: tseslint.parser, ecmaVersion: 2022, sourceType: 'module', extraFileExtensions: ['.vue'] },
     },
   },
-  ...FLOORS.map((floor) => ({ files: [`${floor}/**/*.ts`, `${floor}/**/*.vue`], rules: floorRule(floor) })),
+  ...FLOORS.map((floor) => ({
+    files: [`${floor}/**/*.ts`, `${floor}/**/*.vue`],
+    ignores: ['**/*.test.ts'],
+    rules: floorRule(floor, { product: true }),
+  })),
+  ...FLOORS.map((floor) => ({ files: [`${floor}/**/*.test.ts`], rules: floorRule(floor, { product: false }) })),
 ];

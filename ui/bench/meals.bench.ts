@@ -1,6 +1,9 @@
 // Meal engine timings over a generated catalogue of 5,000 recipes and 1,500 ingredients.
 import { bench, describe } from 'vitest';
-import { setCatalogueForTest } from '../domain/meals/catalogue';
+import { restoreCaches } from '../domain/meals/catalogue';
+import { KEY_CACHE_INGREDIENTS, KEY_CACHE_RECIPES } from '../core/keys';
+import { writeJsonTextQuietly } from '../core/store';
+import { MemoryStorage } from '../test/memoryStorage';
 import { autoGenerate, recommendRcp } from '../domain/meals/engine';
 import { recommendOnDemand } from '../domain/meals/ondemand';
 import { filterRcpPool } from '../domain/meals/pool';
@@ -32,7 +35,11 @@ const recipes = Array.from({ length: 5000 }, (_, i) => ({
   ingredients: Array.from({ length: 5 }, () => `${pick(ingredients).name} ${Math.ceil(rand() * 300)}g`),
   steps: ['洗净', '下锅', '出锅'],
 }));
-setCatalogueForTest(recipes, ingredients);
+// The catalogue arrives as after a restart: from the store's caches, through the product's loader.
+(globalThis as { localStorage?: Storage }).localStorage = new MemoryStorage();
+writeJsonTextQuietly(KEY_CACHE_RECIPES, { ts: 0, list: recipes });
+writeJsonTextQuietly(KEY_CACHE_INGREDIENTS, { ts: 0, list: ingredients });
+restoreCaches();
 
 const state = emptyRecipeState();
 state.health.push({ date: '2026-01-01', height: '130', weight: '42' });
@@ -58,7 +65,7 @@ describe('meal engine, 5,000 recipes', () => {
 
 describe('search index build', () => {
   bench('first search after a catalogue load', () => {
-    setCatalogueForTest(recipes, ingredients);
+    restoreCaches();
     filterRcpPool('dinner', state, {}, '鸡');
   }, { iterations: 5 });
 });

@@ -3,7 +3,7 @@ import { buildWeekRecipeCanvas } from './weekRecipeCard';
 import { buildMemberCardCanvas } from './memberCard';
 import { buildCompanionCardCanvas } from './companionCard';
 import { buildInviteCardCanvas } from './inviteCard';
-import { recordingCanvas } from './testCanvas';
+import { recordingCanvas } from '../test/recordingCanvas';
 
 const week = {
   age: '6-12 岁（小学·猛长期）',

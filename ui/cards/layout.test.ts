@@ -1,8 +1,11 @@
 import { describe, expect, it } from 'vitest';
-import { coverRect, invitePillLayout, sparkPoints, splitChars, wrapLines, clampRadius } from './layout';
+import { coverRect, invitePillLayout, sparkPoints, wrapLines, clampRadius } from './layout';
 
+// The fixtures count characters with their own segmenter, so a fault in the product's splitting cannot
+// cancel out in the measure.
+const graphemes = (t: string): string[] => Array.from(new Intl.Segmenter('zh', { granularity: 'grapheme' }).segment(t), (s) => s.segment);
 // Every character is 10 wide, except "W" (25) which can be wider than a whole column.
-const measure = (t: string): number => splitChars(t).reduce((w, ch) => w + (ch === 'W' ? 25 : 10), 0);
+const measure = (t: string): number => graphemes(t).reduce((w, ch) => w + (ch === 'W' ? 25 : 10), 0);
 
 describe('wrapLines', () => {
   it.each([
@@ -17,36 +20,28 @@ describe('wrapLines', () => {
     expect(wrapLines(measure, text, width, max)).toEqual(lines);
   });
 
-  it('cuts a week card dish text to exactly three 220-wide lines', () => {
-    // 14 px CJK text at about 14 wide per character: 15 per line at 220.
-    const m14 = (t: string): number => splitChars(t).length * 14;
-    const text = '🍲番茄蛋花汤、清蒸鲈鱼、蒜蓉西兰花、香菇滑鸡、红烧排骨、紫菜虾皮汤、凉拌黄瓜、糖醋里脊';
-    const lines = wrapLines(m14, text, 220, 3);
-    expect(lines).toHaveLength(3);
-    expect(lines.every((l) => m14(l) <= 220)).toBe(true);
-    expect(lines.join('')).toBe(splitChars(text).slice(0, 45).join(''));
+  it('cuts a week card dish text of 48 characters to exactly three 220-wide lines', () => {
+    // 14 wide per character: 15 × 14 = 210 fits in 220, 16 × 14 = 224 does not, so 15 per line; the
+    // last 3 characters ("炒时蔬") are dropped.
+    const m14 = (t: string): number => graphemes(t).length * 14;
+    const text = '🍲番茄蛋花汤、清蒸鲈鱼、蒜蓉西兰花、香菇滑鸡、红烧排骨、紫菜虾皮汤、凉拌黄瓜、糖醋里脊、清炒时蔬';
+    expect(wrapLines(m14, text, 220, 3)).toEqual(['🍲番茄蛋花汤、清蒸鲈鱼、蒜蓉西', '兰花、香菇滑鸡、红烧排骨、紫菜', '虾皮汤、凉拌黄瓜、糖醋里脊、清']);
   });
 });
 
 describe('invitePillLayout', () => {
-  const fm = (t: string, font: string): number => splitChars(t).length * (font.includes('mono') ? 11 : 14);
+  // The label font is 14 wide per character, the code font 11.
+  const fm = (t: string, font: string): number => graphemes(t).length * (font.includes('mono') ? 11 : 14);
 
-  it('centres a pill sized from the label and the code', () => {
-    const p = invitePillLayout(fm, 'AB12CD', '14px sans', 'bold 18px mono');
-    expect(p.labelWidth).toBe(42);
-    expect(p.codeWidth).toBe(66);
-    expect(p.width).toBe(42 + 12 + 66 + 28);
-    expect(p.x).toBe((360 - p.width) / 2);
-    expect(p.labelX).toBe(p.x + 14);
-    expect(p.codeX).toBe(p.x + 14 + 42 + 12);
-  });
-
-  it('narrows for the placeholder and widens for a long code', () => {
-    const dash = invitePillLayout(fm, '—', '14px sans', 'bold 18px mono');
-    const long = invitePillLayout(fm, 'ABCDEFGHIJ', '14px sans', 'bold 18px mono');
-    expect(dash.width).toBe(42 + 12 + 11 + 28);
-    expect(long.width - dash.width).toBe(9 * 11);
-    expect(long.x + long.width / 2).toBe(180);
+  it.each([
+    // "邀请码" is 3 × 14 = 42 wide. Six code characters: 66, pill 42 + 12 + 66 + 28 = 148, x = (360 − 148) / 2 = 106.
+    ['AB12CD', { labelWidth: 42, codeWidth: 66, width: 148, x: 106, labelX: 120, codeX: 174 }],
+    // The placeholder dash: 11, pill 93, x 133.5.
+    ['—', { labelWidth: 42, codeWidth: 11, width: 93, x: 133.5, labelX: 147.5, codeX: 201.5 }],
+    // Ten characters: 110, pill 192, x 84.
+    ['ABCDEFGHIJ', { labelWidth: 42, codeWidth: 110, width: 192, x: 84, labelX: 98, codeX: 152 }],
+  ])('centres the pill for the code %j', (code, pill) => {
+    expect(invitePillLayout(fm, code, '14px sans', 'bold 18px mono')).toEqual(pill);
   });
 });
 
@@ -66,6 +61,7 @@ describe('shape helpers', () => {
   });
 
   it('covers a box with a centred image', () => {
-    expect(coverRect(200, 100, 3, 3, 354, 194)).toEqual({ x: 3 + (354 - 388) / 2, y: 3, w: 388, h: 194 });
+    // Scale max(354 / 200, 194 / 100) = 1.94 gives 388 × 194, centred: x = 3 + (354 − 388) / 2 = −14.
+    expect(coverRect(200, 100, 3, 3, 354, 194)).toEqual({ x: -14, y: 3, w: 388, h: 194 });
   });
 });

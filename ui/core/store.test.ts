@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { getStorageSync, loadKind, saveKind, setStorageSync, removeStorageSync, getStorageInfoSync } from './store';
 import { memoryStore } from '../test/setup';
 import { KINDS, MODE_SWITCH_KINDS } from './keys';
@@ -67,11 +67,11 @@ describe('store envelope', () => {
     expect(loadUi()).toEqual({ theme: 'warm', big: false });
   });
 
-  it('lists fourteen kinds and thirteen mode-switch kinds in order', () => {
-    expect(KINDS).toHaveLength(14);
-    expect(KINDS[0]).toBe('schedule');
-    expect(KINDS[13]).toBe('companionHistory');
-    expect(MODE_SWITCH_KINDS).toEqual(KINDS.slice(0, 13));
+  it('lists the fourteen kinds in their fixed order; mode switches leave out the companion history', () => {
+    const kinds = ['schedule', 'tasks', 'alarms', 'taskCheck', 'reading', 'milestoneDone', 'shortTermMilestones',
+      'readingPlans', 'plans', 'planLogs', 'profile', 'companion', 'recipe'];
+    expect(KINDS).toEqual([...kinds, 'companionHistory']);
+    expect(MODE_SWITCH_KINDS).toEqual(kinds);
   });
 });
 
@@ -90,9 +90,13 @@ describe('preferences and review keys', () => {
     expect(loadReviewLaterAt()).toBe(0);
     memoryStore().setItem('mp_review_later_at', '{"data":"soon"}');
     expect(loadReviewLaterAt()).toBe(0);
-    const before = Date.now();
+    vi.useFakeTimers({ toFake: ['Date'] });
+    vi.setSystemTime(Date.UTC(2026, 2, 2));
     markReviewLater(3);
-    expect(loadReviewLaterAt()).toBeGreaterThanOrEqual(before + 3 * 86_400_000);
+    vi.useRealTimers();
+    // Three days after 2026-03-02T00:00Z (1,772,409,600,000 ms) is 2026-03-05T00:00Z.
+    expect(memoryStore().raw('mp_review_later_at')).toBe('{"data":1772668800000}');
+    expect(loadReviewLaterAt()).toBe(1_772_668_800_000);
     expect(loadReviewDone()).toBe(false);
     markReviewDone();
     expect(loadReviewDone()).toBe(true);

@@ -1,17 +1,19 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { deepMerge, getTexts, resetTextsForTest } from './texts';
+import { deepMerge } from './texts';
 import { publish, subscribe, unsubscribe } from './bus';
 
 describe('texts', () => {
   afterEach(() => {
     delete (globalThis as { __LUMORA_RUNTIME__?: unknown }).__LUMORA_RUNTIME__;
-    resetTextsForTest();
   });
 
-  it('merges a runtime override deeply; arrays replace whole', () => {
+  it('merges a runtime override deeply; arrays replace whole', async () => {
     (globalThis as { __LUMORA_RUNTIME__?: unknown }).__LUMORA_RUNTIME__ = {
       texts: { brand: { name: 'X' }, pomodoro: ['一'], privacyGate: { title: 'T' } },
     };
+    // The texts remember the runtime object they first saw, so this test loads a copy of its own.
+    vi.resetModules();
+    const { getTexts } = await import('./texts');
     const t = getTexts();
     expect(t.brand.name).toBe('X');
     expect(t.pomodoro).toEqual(['一']);

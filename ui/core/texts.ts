@@ -116,11 +116,3 @@ export function getTexts(): Texts {
   merged = deepMerge(builtInCopy, over) as Texts;
   return merged;
 }
-
-/** Forgets cached lookups; for tests. */
-export function resetTextsForTest(): void {
-  builtInCopy = null;
-  runtimeSeen = null;
-  mergedFor = undefined;
-  merged = null;
-}

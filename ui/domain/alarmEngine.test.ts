@@ -1,6 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { loadKind, saveKind } from '../core/store';
-import { alarmTick, initAlarmEngine, resetAlarmEngineForTest } from './alarmEngine';
 
 let notes: { title: string; body: string }[];
 
@@ -19,13 +18,18 @@ const at = (y: number, m: number, d: number, h: number, mi: number, s = 0) => ne
 // 2026-03-02 is a Monday, 2026-03-07 a Saturday.
 const MONDAY = (h: number, mi: number, s = 0) => at(2026, 3, 2, h, mi, s);
 
-beforeEach(() => {
+// The engine remembers what has rung and keeps its timer for the whole run, so each test loads its own
+// copy; the fake timers it may have started go when the real ones come back.
+let alarmTick: typeof import('./alarmEngine').alarmTick;
+let initAlarmEngine: typeof import('./alarmEngine').initAlarmEngine;
+
+beforeEach(async () => {
   notes = [];
-  resetAlarmEngineForTest();
+  vi.resetModules();
+  ({ alarmTick, initAlarmEngine } = await import('./alarmEngine'));
   desktopHost();
 });
 afterEach(() => {
-  resetAlarmEngineForTest();
   vi.unstubAllGlobals();
   vi.useRealTimers();
 });

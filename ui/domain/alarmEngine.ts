@@ -202,17 +202,6 @@ export function initAlarmEngine(): void {
   hookFirstGesture();
 }
 
-/** Stops the tick and forgets what has rung (tests). */
-export function resetAlarmEngineForTest(): void {
-  if (engine.timer !== null) clearInterval(engine.timer);
-  engine.timer = null;
-  engine.fired.clear();
-  engine.firedDay = '';
-  engine.snapshot = '';
-  engine.audio = null;
-  engine.gestureHooked = false;
-}
-
 export function alarmEngineRunning(): boolean {
   return engine.timer !== null;
 }

@@ -1,16 +1,11 @@
 // Stored records may be damaged and catalogues may come from anywhere: nothing here may throw.
 import fc from 'fast-check';
-import { beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { KINDS } from '../core/keys';
 import { saveKind } from '../core/store';
 import { buildBackup } from './backup';
-import { alarmTick, resetAlarmEngineForTest } from './alarmEngine';
+import { alarmTick } from './alarmEngine';
 import { getCompanion, growthSummary } from './companion';
-import { resetCatalogueForTest, setCatalogueForTest } from './meals/catalogue';
-import { autoGenerate, recommendRcp, swapDish } from './meals/engine';
-import { ingLineSegments } from './meals/ingTerms';
-import { recommendOnDemand } from './meals/ondemand';
-import { facetValueCounts, filterRcpPool } from './meals/pool';
 import { loadRecipe } from './meals/recipeState';
 import { fmtMD, getWeek, weekMonday } from './meals/week';
 import { bookProgress, getPlanLogs, getPlans, getReadingLogs, getReadingPlans, planProgressOf } from './plans';
@@ -20,6 +15,7 @@ import { getProfile } from './profile';
 import { loadMine } from '../core/mine';
 import { loadUi } from '../core/prefs';
 import { memoryStore } from '../test/setup';
+import { freshMeals } from '../test/freshMeals';
 
 const anyKinds = fc.record(Object.fromEntries(KINDS.map((k) => [k, fc.jsonValue({ maxDepth: 4 })])) as Record<string, fc.Arbitrary<unknown>>);
 
@@ -46,11 +42,6 @@ const ingredientLike = fc.oneof(
   fc.record({ id: fc.option(fc.string()), name: fc.oneof(fc.string(), fc.integer()), alias: fc.oneof(fc.array(fc.string()), fc.string()) }, { requiredKeys: [] }),
 );
 
-beforeEach(() => {
-  resetCatalogueForTest();
-  resetAlarmEngineForTest();
-});
-
 describe('damaged input', () => {
   it('every reader and derived view copes with any stored value', () => {
     fc.assert(
@@ -73,21 +64,22 @@ describe('damaged input', () => {
     );
   });
 
-  it('the engine copes with any catalogue and any meal-plan state', () => {
-    fc.assert(
-      fc.property(fc.array(recipeLike, { maxLength: 30 }), fc.array(ingredientLike, { maxLength: 10 }), fc.jsonValue({ maxDepth: 4 }), fc.string(), (recipes, ings, stored, q) => {
-        setCatalogueForTest(recipes, ings);
+  it('the engine copes with any catalogue and any meal-plan state', async () => {
+    await fc.assert(
+      // Each run loads its catalogue into fresh modules, through the cache loader the product uses.
+      fc.asyncProperty(fc.array(recipeLike, { maxLength: 30 }), fc.array(ingredientLike, { maxLength: 10 }), fc.jsonValue({ maxDepth: 4 }), fc.string(), async (recipes, ings, stored, q) => {
+        const m = await freshMeals(recipes, ings);
         saveKind('recipe', stored);
         const state = loadRecipe();
-        autoGenerate(state, { 主材: ['水产'] }, q);
+        m.autoGenerate(state, { 主材: ['水产'] }, q);
         const week = getWeek(state);
         const first = week['0'].dinner[0] ?? 'none';
-        swapDish(state, 0, 'dinner', first);
-        recommendRcp('breakfast', state, {}, q, 7);
-        filterRcpPool('dinner', state, null, q);
-        facetValueCounts(state, {}, q);
-        for (const r of recommendOnDemand(state, { 功效: ['补脑益智'] }, ['水产'], q)) expect(r.pct).toBeLessThanOrEqual(99);
-        ingLineSegments(q);
+        m.swapDish(state, 0, 'dinner', first);
+        m.recommendRcp('breakfast', state, {}, q, 7);
+        m.filterRcpPool('dinner', state, null, q);
+        m.facetValueCounts(state, {}, q);
+        for (const r of m.recommendOnDemand(state, { 功效: ['补脑益智'] }, ['水产'], q)) expect(r.pct).toBeLessThanOrEqual(99);
+        m.ingLineSegments(q);
       }),
       { numRuns: 150 },
     );

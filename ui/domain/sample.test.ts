@@ -1,12 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { subscribe, unsubscribe } from '../core/bus';
 import { loadMine } from '../core/mine';
 import { getStorageSync, loadKind, saveKind } from '../core/store';
-import { resetCatalogueForTest } from './meals/catalogue';
 import { loadRecipe } from './meals/recipeState';
 import { getWeek } from './meals/week';
 import { bookProgress, getReadingLogs, getReadingPlans } from './plans';
-import { ensureSampleOnce, loadSampleData } from './sample';
 import { getMilestones, getTaskCheck, globalStreak, taskStreakAndTotal } from './schedule';
 import { daysLeft } from './dates';
 
@@ -24,8 +21,14 @@ function recipeService() {
   vi.stubGlobal('fetch', async () => new Response(JSON.stringify({ ok: true, list }), { status: 200 }));
 }
 
-beforeEach(() => {
-  resetCatalogueForTest();
+// The recipe catalogue and the event bus live for the whole run, so each test loads its own copies.
+let sample: typeof import('./sample');
+let bus: typeof import('../core/bus');
+
+beforeEach(async () => {
+  vi.resetModules();
+  sample = await import('./sample');
+  bus = await import('../core/bus');
   vi.useFakeTimers({ toFake: ['Date'] });
   vi.setSystemTime(new Date(2026, 6, 15, 9, 0)); // a Wednesday
 });
@@ -37,7 +40,7 @@ afterEach(() => {
 describe('loadSampleData', () => {
   it('writes ninety days of check-ins: a 90-day streak, read 28 in a row and 87 in all', async () => {
     offline();
-    await loadSampleData();
+    await sample.loadSampleData();
     const map = getTaskCheck();
     expect(Object.keys(map)).toHaveLength(90);
     expect(map['2026-07-15']).toBeUndefined();
@@ -54,7 +57,7 @@ describe('loadSampleData', () => {
 
   it('dates goals, plans and records relative to today', async () => {
     offline();
-    await loadSampleData();
+    await sample.loadSampleData();
     const goals = getMilestones();
     expect(goals[0]).toEqual({ date: '2026-07-22', name: '阶段目标完成过半', pinned: true });
     expect(daysLeft(goals[0].date)).toBe(7);
@@ -75,7 +78,7 @@ describe('loadSampleData', () => {
 
   it('without the service the meal plan holds the growth records only', async () => {
     offline();
-    await loadSampleData();
+    await sample.loadSampleData();
     const s = loadRecipe();
     expect(s.health).toHaveLength(6);
     expect(s.health[5]).toEqual({ date: '2026-07-14', height: '123.8', weight: '24.1' });
@@ -85,7 +88,7 @@ describe('loadSampleData', () => {
 
   it('with the catalogue it holds this week\'s menu and five ratings', async () => {
     recipeService();
-    await loadSampleData();
+    await sample.loadSampleData();
     const s = loadRecipe();
     const week = getWeek(s);
     expect(week['0'].breakfast).toHaveLength(2);
@@ -101,9 +104,9 @@ describe('ensureSampleOnce', () => {
   it('on a fresh store marks the first start, gives an identifier and loads the samples', async () => {
     offline();
     const changed = vi.fn();
-    subscribe('ui:changed', changed);
-    await expect(ensureSampleOnce()).resolves.toBe(true);
-    unsubscribe('ui:changed', changed);
+    bus.subscribe('ui:changed', changed);
+    await expect(sample.ensureSampleOnce()).resolves.toBe(true);
+    bus.unsubscribe('ui:changed', changed);
     expect(getStorageSync('mp_first_boot_v1')).toBe('1');
     expect(loadMine().anonId).toMatch(/^[A-HJ-NP-Z2-9]{8}$/);
     expect(Object.keys(getTaskCheck())).toHaveLength(90);
@@ -112,9 +115,9 @@ describe('ensureSampleOnce', () => {
 
   it('does nothing on a second start, even after everything was emptied', async () => {
     offline();
-    await ensureSampleOnce();
+    await sample.ensureSampleOnce();
     saveKind('taskCheck', {});
-    await expect(ensureSampleOnce()).resolves.toBe(false);
+    await expect(sample.ensureSampleOnce()).resolves.toBe(false);
     expect(getTaskCheck()).toEqual({});
   });
 
@@ -127,7 +130,7 @@ describe('ensureSampleOnce', () => {
     };
     broken.setItem = store.setItem.bind(store);
     (globalThis as { localStorage?: Storage }).localStorage = broken;
-    await expect(ensureSampleOnce()).resolves.toBe(false);
+    await expect(sample.ensureSampleOnce()).resolves.toBe(false);
     (globalThis as { localStorage?: Storage }).localStorage = store;
     expect(getStorageSync('mp_first_boot_v1')).toBe('');
     expect(loadKind('taskCheck')).toBeNull();
@@ -136,7 +139,7 @@ describe('ensureSampleOnce', () => {
   it('a store that already holds a profile gets the marker but no samples', async () => {
     offline();
     saveKind('profile', { name: '小明' });
-    await expect(ensureSampleOnce()).resolves.toBe(false);
+    await expect(sample.ensureSampleOnce()).resolves.toBe(false);
     expect(getStorageSync('mp_first_boot_v1')).toBe('1');
     expect(loadKind('taskCheck')).toBeNull();
   });

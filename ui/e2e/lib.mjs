@@ -1,9 +1,9 @@
 // Helpers shared by the browser end-to-end tests.
+import { afterEach } from 'node:test';
 import { chromium } from 'playwright-core';
 
+/** The test service, which also serves the web edition: the interface talks to its own origin. */
 export const BASE = process.env.E2E_BASE || 'http://127.0.0.1:8787';
-/** The service address the interface was built with; requests to it are routed to the test service. */
-export const BUILT_SERVICE = process.env.E2E_BUILT_SERVICE || 'http://127.0.0.1:8787';
 
 const CHROMIUM_ARGS = [
   '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
@@ -17,13 +17,37 @@ export function browser() {
 }
 
 export async function closeBrowser() {
-  if (browserPromise) (await browserPromise).close();
+  const pending = browserPromise;
   browserPromise = null;
+  if (pending) await (await pending).close();
 }
+
+// Every context opened by openPage, until the test closes it.
+const openContexts = new Set();
+
+function pageErrorReport(record) {
+  return `uncaught page error${record.errors.length > 1 ? 's' : ''} on ${record.path}:\n  ${record.errors.join('\n  ')}`;
+}
+
+// Uncaught page errors fail the test. The check runs when a test closes its context, and again here
+// after every test, so a test that forgets to close (or stops early) cannot let an error slip by.
+afterEach(async (t) => {
+  const left = [...openContexts];
+  openContexts.clear();
+  const problems = [];
+  for (const record of left) {
+    await record.closeContext().catch(() => {});
+    if (t.passed) problems.push(`the page opened at ${record.path} was left open: close its context in the test`);
+    if (!record.expectErrors && record.errors.length > 0) problems.push(pageErrorReport(record));
+  }
+  if (problems.length > 0) throw new Error(problems.join('\n'));
+});
 
 /**
  * A fresh page in its own context (empty storage).
  * opts.time pins the clock; opts.store pre-fills localStorage (raw texts); opts.host installs a fake desktop bridge.
+ * Any uncaught error on a page of the context fails the test when the context closes, unless
+ * opts.expectErrors is true: the test then reads `errors` (messages, in order) and checks them itself.
  */
 export async function openPage(path = '/', opts = {}) {
   const b = await browser();
@@ -33,14 +57,16 @@ export async function openPage(path = '/', opts = {}) {
     locale: 'zh-CN',
     timezoneId: 'Asia/Shanghai',
   });
-  if (BASE !== BUILT_SERVICE) {
-    await context.route((url) => url.href.startsWith(BUILT_SERVICE + '/'), (route) =>
-      route.continue({ url: BASE + route.request().url().slice(BUILT_SERVICE.length) }),
-    );
-  }
-  const page = await context.newPage();
   const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
+  const record = { path, errors, expectErrors: opts.expectErrors === true, closeContext: context.close.bind(context) };
+  openContexts.add(record);
+  context.on('page', (p) => p.on('pageerror', (e) => errors.push(e.message)));
+  context.close = async (options) => {
+    openContexts.delete(record);
+    await record.closeContext(options);
+    if (!record.expectErrors && errors.length > 0) throw new Error(pageErrorReport(record));
+  };
+  const page = await context.newPage();
   if (opts.time) await page.clock.setFixedTime(new Date(opts.time));
   if (opts.store) {
     await context.addInitScript((entries) => {

@@ -1,6 +1,6 @@
 #!/usr/bin/env node
 // Browser end-to-end runner: starts the real reference service (serving ui/dist) on a free loopback port with a
-// fresh SQLite file, then runs every *.spec.mjs with Node's test runner against it in Debian's Chromium.
+// fresh SQLite file, then runs every *.e2e.mjs with Node's test runner against it in Debian's Chromium.
 import { spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -17,12 +17,25 @@ function findService() {
     process.env.LUMORA_BUILD_DIR && join(process.env.LUMORA_BUILD_DIR, 'service', 'lumora-service'),
     join(root, 'build', 'service', 'lumora-service'),
   ].filter(Boolean);
-  return candidates.find((p) => existsSync(p));
+  const found = candidates.find((p) => existsSync(p));
+  if (!found) {
+    throw new Error(`lumora-service binary not found (looked at ${candidates.join(', ')}); build it first (cmake --build build)`);
+  }
+  return found;
+}
+
+/** What the run needs before it starts; each missing piece is named, so the run never passes on nothing. */
+function checkPrerequisites() {
+  const missing = [];
+  const index = join(uiDir, 'dist', 'index.html');
+  if (!existsSync(index)) missing.push(`${index} (run \`npm run build\` first)`);
+  const chromium = process.env.CHROMIUM_BIN || '/usr/bin/chromium';
+  if (!existsSync(chromium)) missing.push(`${chromium} (install Debian's chromium package or set CHROMIUM_BIN)`);
+  if (missing.length > 0) throw new Error(`the browser end-to-end run is missing:\n  ${missing.join('\n  ')}`);
 }
 
 export async function startService({ dataDir } = {}) {
   const bin = findService();
-  if (!bin) throw new Error('lumora-service binary not found; build it first (cmake --build build)');
   const work = mkdtempSync(join(tmpdir(), 'lumora-e2e-'));
   const args = [
     '--host', '127.0.0.1',
@@ -56,8 +69,10 @@ export async function startService({ dataDir } = {}) {
 }
 
 if (process.argv[1] === fileURLToPath(import.meta.url)) {
+  checkPrerequisites();
+  const specs = readdirSync(here).filter((f) => f.endsWith('.e2e.mjs')).sort().map((f) => join(here, f));
+  if (specs.length === 0) throw new Error(`no *.e2e.mjs files in ${here}`);
   const svc = await startService();
-  const specs = readdirSync(here).filter((f) => f.endsWith('.spec.mjs')).sort().map((f) => join(here, f));
   const only = process.argv.slice(2);
   const run = spawn(process.execPath, ['--test', '--test-concurrency=1', ...(only.length ? only : specs)], {
     stdio: 'inherit',

@@ -1,6 +1,4 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { setFeedbackHandlers } from '../core/feedback';
-import { censorCacheSize, censorField, censorVerdict, clearCensorCache, guardText } from './censor';
 
 let calls: string[];
 let toasts: string[];
@@ -17,10 +15,19 @@ function serviceSays(verdict: (text: string) => { ok: boolean; hit: boolean } | 
 
 const flush = () => new Promise((r) => setTimeout(r, 0));
 
-beforeEach(() => {
+// The verdict cache lives for the whole run, so each test loads its own copy of the module, and of the
+// feedback module it toasts through.
+let censorVerdict: typeof import('./censor').censorVerdict;
+let guardText: typeof import('./censor').guardText;
+let censorField: typeof import('./censor').censorField;
+let setFeedbackHandlers: typeof import('../core/feedback').setFeedbackHandlers;
+
+beforeEach(async () => {
   calls = [];
   toasts = [];
-  clearCensorCache();
+  vi.resetModules();
+  ({ censorVerdict, guardText, censorField } = await import('./censor'));
+  ({ setFeedbackHandlers } = await import('../core/feedback'));
   setFeedbackHandlers({ toast: (t) => toasts.push(t), confirm: async () => true, showBusy: () => {}, hideBusy: () => {} });
   vi.spyOn(console, 'warn').mockImplementation(() => {});
 });
@@ -59,14 +66,17 @@ describe('censorVerdict', () => {
     expect(calls).toEqual(['x', 'x']);
   });
 
-  it('empties the cache wholesale at 300 entries', async () => {
+  it('empties the cache wholesale when a 301st text arrives', async () => {
     serviceSays(() => ({ ok: true, hit: false }));
     for (let i = 0; i < 300; i++) await censorVerdict(`t${i}`);
-    expect(censorCacheSize()).toBe(300);
-    await censorVerdict('t300');
-    expect(censorCacheSize()).toBe(1);
     await censorVerdict('t0');
-    expect(calls.filter((c) => c === 't0')).toHaveLength(2);
+    await censorVerdict('t299');
+    expect(calls).toHaveLength(300);
+    await censorVerdict('t300');
+    await censorVerdict('t300');
+    // The newest of the 300 went too: the cache was emptied, not trimmed by age.
+    await censorVerdict('t299');
+    expect(calls.slice(300)).toEqual(['t300', 't299']);
   });
 });
 

@@ -11,14 +11,6 @@ export const CENSOR_DEFAULT_MSG = '文字存在风险，请重新输入';
 
 const verdicts = new Map<string, 'hit' | 'pass'>();
 
-export function censorCacheSize(): number {
-  return verdicts.size;
-}
-
-export function clearCensorCache(): void {
-  verdicts.clear();
-}
-
 function anonIdOrEmpty(): string {
   try {
     const id = loadMine().anonId;

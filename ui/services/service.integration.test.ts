@@ -7,15 +7,19 @@ import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 
 const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
-const candidates = [
-  process.env.LUMORA_SERVICE_BIN ?? '',
-  join(repo, 'build/service/lumora-service'),
-  join(repo, 'build-service/service/lumora-service'),
-].filter((p) => p !== '');
-const serviceBin = candidates.find((p) => existsSync(p)) ?? null;
+// A path given in LUMORA_SERVICE_BIN (CTest gives one) is the only one tried; without it, the usual build
+// folders. A missing binary fails every test here with the paths it was looked for at: never a quiet skip.
+const candidates = process.env.LUMORA_SERVICE_BIN
+  ? [process.env.LUMORA_SERVICE_BIN]
+  : [join(repo, 'build/service/lumora-service'), join(repo, 'build-service/service/lumora-service')];
 
-if (!serviceBin) {
-  console.warn(`[integration] skipped: no lumora-service binary (looked at ${candidates.join(', ')}); build it or set LUMORA_SERVICE_BIN`);
+function serviceBinary(): string {
+  const found = candidates.find((p) => existsSync(p));
+  if (found) return found;
+  throw new Error(
+    `lumora-service binary not found (looked at ${candidates.join(', ')}): build it with ` +
+      '`cmake --build build --target lumora-service`, or set LUMORA_SERVICE_BIN to its path',
+  );
 }
 
 let child: ChildProcess | null = null;
@@ -66,14 +70,12 @@ async function client() {
 }
 
 // Generous limits: the machine running the tests may be busy, and uploads write to a real database.
-describe.skipIf(!serviceBin)('against the reference service', { timeout: 30_000 }, () => {
+describe('against the reference service', { timeout: 30_000 }, () => {
   let c: Awaited<ReturnType<typeof client>>;
 
   beforeAll(async () => {
-    base = await startService(serviceBin as string);
+    base = await startService(serviceBinary());
     vi.stubEnv('VITE_SERVICE_BASE', base);
-    vi.resetModules();
-    c = await client();
   }, 30_000);
 
   afterAll(() => {
@@ -82,7 +84,11 @@ describe.skipIf(!serviceBin)('against the reference service', { timeout: 30_000 
     if (workDir) rmSync(workDir, { recursive: true, force: true });
   });
 
-  beforeEach(() => c.catalogue.resetCatalogueForTest());
+  // A fresh set of modules per test: the catalogue and other module state start empty every time.
+  beforeEach(async () => {
+    vi.resetModules();
+    c = await client();
+  });
 
   const anon = () => c.mine.ensureAnonId(c.mine.loadMine()).anonId;
 
@@ -112,7 +118,6 @@ describe.skipIf(!serviceBin)('against the reference service', { timeout: 30_000 
 
   it('checks texts: a listed word is a hit, an ordinary sentence passes', async () => {
     anon();
-    c.censor.clearCensorCache();
     await expect(c.censor.censorVerdict('你是傻逼')).resolves.toBe('hit');
     await expect(c.censor.censorVerdict('今天读了三十页书')).resolves.toBe('pass');
   });

@@ -1,9 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { memoryStore } from '../../test/setup';
-import {
-  dedupeById, getIngredients, getNutrients, getRcpStats, getRecipes, loadIngredients, loadNutrients, loadRecipes,
-  resetCatalogueForTest, restoreCaches,
-} from './catalogue';
+import { dedupeById } from './catalogue';
 import { emptyRecipeState } from './state';
 
 let requests: { url: string; anon?: string }[];
@@ -21,9 +18,13 @@ function serve(routes: Record<string, () => Response | Promise<Response>>) {
 
 const json = (v: unknown) => new Response(JSON.stringify(v), { status: 200 });
 
-beforeEach(() => {
+// The catalogue lives for the whole run, so every test loads its own copy of the module.
+let cat: typeof import('./catalogue');
+
+beforeEach(async () => {
   requests = [];
-  resetCatalogueForTest();
+  vi.resetModules();
+  cat = await import('./catalogue');
 });
 afterEach(() => vi.unstubAllGlobals());
 
@@ -47,13 +48,13 @@ describe('loadRecipes', () => {
       recipes: () =>
         json({ ok: true, list: [{ id: 'r1', name: '粥', meal: 'breakfast' }, { id: 'r1', name: 'dup' }, { id: 7, name: '汤', meal: 'dinner', tags: ['汤'] }], stats: { total: { all: 2 } } }),
     });
-    await expect(loadRecipes('ANON2345')).resolves.toBe(true);
+    await expect(cat.loadRecipes('ANON2345')).resolves.toBe(true);
     expect(requests[0]).toEqual({ url: 'http://127.0.0.1:8787/api/recipes?product=lumora', anon: 'ANON2345' });
-    const list = getRecipes();
+    const list = cat.getRecipes();
     expect(list.map((r) => r.id)).toEqual(['r1', '7']);
     expect(list[0].tags).toEqual([]);
     expect(list[0].allergy).toEqual([]);
-    expect(getRcpStats()).toEqual({ total: { all: 2 } });
+    expect(cat.getRcpStats()).toEqual({ total: { all: 2 } });
     const cached = JSON.parse(JSON.parse(memoryStore().raw('mp_cache_recipes') as string).data);
     expect(cached.list).toHaveLength(2);
     expect(typeof cached.ts).toBe('number');
@@ -61,11 +62,11 @@ describe('loadRecipes', () => {
 
   it('resolves false and keeps the catalogue on failure, then fills it on a later success', async () => {
     serve({});
-    await expect(loadRecipes('A')).resolves.toBe(false);
-    expect(getRecipes()).toEqual([]);
+    await expect(cat.loadRecipes('A')).resolves.toBe(false);
+    expect(cat.getRecipes()).toEqual([]);
     serve({ recipes: () => json({ ok: true, list: [{ id: 'x', name: 'X', meal: 'dinner' }] }) });
-    await expect(loadRecipes('A')).resolves.toBe(true);
-    expect(getRecipes()).toHaveLength(1);
+    await expect(cat.loadRecipes('A')).resolves.toBe(true);
+    expect(cat.getRecipes()).toHaveLength(1);
     expect(memoryStore().raw('mp_cache_recipes')).not.toBeNull();
   });
 
@@ -75,23 +76,23 @@ describe('loadRecipes', () => {
     ['null reply', null],
   ])('rejects a reply with %s', async (_n, body) => {
     serve({ recipes: () => json(body) });
-    await expect(loadRecipes('A')).resolves.toBe(false);
+    await expect(cat.loadRecipes('A')).resolves.toBe(false);
   });
 
   it('after a restored non-empty cache sends no request', async () => {
     memoryStore().setItem('mp_cache_recipes', JSON.stringify({ data: JSON.stringify({ ts: 1, list: [{ id: 'a', name: 'A' }], stats: { x: 1 } }) }));
     serve({});
-    restoreCaches();
-    await expect(loadRecipes('A')).resolves.toBe(true);
+    cat.restoreCaches();
+    await expect(cat.loadRecipes('A')).resolves.toBe(true);
     expect(requests).toHaveLength(0);
-    expect(getRcpStats()).toBeNull();
+    expect(cat.getRcpStats()).toBeNull();
   });
 
   it('a cache full store does not fail the load', async () => {
     memoryStore().quota = 10;
     serve({ recipes: () => json({ ok: true, list: [{ id: 'a', name: 'A' }] }) });
-    await expect(loadRecipes('')).resolves.toBe(true);
-    expect(getRecipes()).toHaveLength(1);
+    await expect(cat.loadRecipes('')).resolves.toBe(true);
+    expect(cat.getRecipes()).toHaveLength(1);
   });
 });
 
@@ -103,14 +104,14 @@ describe('restoreCaches', () => {
     ['list of junk', JSON.stringify({ data: JSON.stringify({ list: [null, 3, 'x'] }) })],
   ])('ignores a recipe cache that is %s', (_n, raw) => {
     memoryStore().setItem('mp_cache_recipes', raw);
-    restoreCaches();
-    expect(getRecipes()).toEqual([]);
+    cat.restoreCaches();
+    expect(cat.getRecipes()).toEqual([]);
   });
 
   it('accepts a direct-payload cache object', () => {
     memoryStore().setItem('mp_cache_nutrients', JSON.stringify({ data: { ts: 1, data: { 鸡蛋: { kcal: 144 } } } }));
-    restoreCaches();
-    expect(getNutrients()).toEqual({ 鸡蛋: { kcal: 144 } });
+    cat.restoreCaches();
+    expect(cat.getNutrients()).toEqual({ 鸡蛋: { kcal: 144 } });
   });
 });
 
@@ -120,17 +121,17 @@ describe('loadNutrients and loadIngredients', () => {
       nutrients: () => json({ ok: true, data: { 米: { kcal: 346 } } }),
       ingredients: () => json({ ok: true, list: [{ name: '鸡蛋', alias: ['蛋', ''] }] }),
     });
-    await expect(loadNutrients()).resolves.toBe(true);
-    await expect(loadIngredients()).resolves.toBe(true);
+    await expect(cat.loadNutrients()).resolves.toBe(true);
+    await expect(cat.loadIngredients()).resolves.toBe(true);
     expect(requests.every((r) => r.anon === undefined)).toBe(true);
-    expect(getIngredients()[0].id).toBe('鸡蛋');
-    await expect(loadNutrients()).resolves.toBe(true);
+    expect(cat.getIngredients()[0].id).toBe('鸡蛋');
+    await expect(cat.loadNutrients()).resolves.toBe(true);
     expect(requests).toHaveLength(2);
   });
 
   it('reject a nutrient reply whose data is not an object', async () => {
     serve({ nutrients: () => json({ ok: true, data: null }) });
-    await expect(loadNutrients()).resolves.toBe(false);
+    await expect(cat.loadNutrients()).resolves.toBe(false);
   });
 });
 

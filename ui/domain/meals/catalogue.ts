@@ -222,21 +222,3 @@ export const ingredientsReady = (): boolean => cat.ingredientsReady;
 
 /** Changes whenever the recipe or ingredient list is replaced. */
 export const catalogueVersion = (): number => cat.version;
-
-/** Replaces the in-memory catalogues directly (tests, benchmarks); the store is not touched. */
-export function setCatalogueForTest(recipes: readonly unknown[], ingredients: readonly unknown[] = []): void {
-  setRecipes(recipesFrom(recipes), null);
-  setIngredients(ingredientsFrom(ingredients));
-}
-
-/** Back to the state of a fresh start (not ready, empty). */
-export function resetCatalogueForTest(): void {
-  cat.recipes = [];
-  cat.recipesReady = false;
-  cat.stats = null;
-  cat.nutrients = {};
-  cat.nutrientsReady = false;
-  cat.ingredients = [];
-  cat.ingredientsReady = false;
-  cat.version++;
-}

@@ -1,11 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { memoryStore } from '../../test/setup';
-import { resetCatalogueForTest, setCatalogueForTest } from './catalogue';
+import { freshMeals, type Meals } from '../../test/freshMeals';
 import { addHealth, bmiBoost, computeBMI, delHealth, latestHealth, measureText } from './bmi';
-import { autoGenerate, recommendRcp, swapDish } from './engine';
-import { batchOf, recommendOnDemand, splitKeywords } from './ondemand';
-import { facetValueCounts, filterRcpPool } from './pool';
-import { mulberry32 } from './random';
+import { batchOf, splitKeywords } from './ondemand';
+import { mulberry32, shuffleInPlace } from './random';
 import { recipeAvg, recipeCount, setRating, starStr } from './ratings';
 import { loadRecipe, saveRecipe } from './recipeState';
 import { emptyRecipeState, type HealthRecord, type RecipeState } from './state';
@@ -24,7 +22,8 @@ function stateWith(height?: string, weight?: string): RecipeState {
 
 const ids = (list: { id: string }[]) => list.map((r) => r.id);
 
-beforeEach(() => resetCatalogueForTest());
+// The catalogue of the test's own copy of the meal modules (see test/freshMeals).
+let m: Meals;
 afterEach(() => vi.useRealTimers());
 
 describe('computeBMI', () => {
@@ -89,8 +88,8 @@ describe('health records and the BMI boost', () => {
 });
 
 describe('filterRcpPool', () => {
-  beforeEach(() =>
-    setCatalogueForTest(
+  beforeEach(async () => {
+    m = await freshMeals(
       [
         b('b1', ['谷物']),
         d('d1', ['水产', '补脑益智'], { ingredients: ['西红柿 2个', '鱼 1条'] }),
@@ -101,19 +100,19 @@ describe('filterRcpPool', () => {
         { id: 'nostage', name: 'x', meal: 'dinner', tags: [] },
       ],
       [{ id: 'tomato', name: '西红柿', alias: ['番茄', ''] }, { name: '草鱼', alias: ['鱼'] }],
-    ),
-  );
+    );
+  });
 
   it('keeps the stage, slot and main-dish rules; breakfasts ignore the stage', () => {
     const s = emptyRecipeState();
     s.stage = '15-18';
-    expect(ids(filterRcpPool('breakfast', s))).toEqual(['b1']);
-    expect(ids(filterRcpPool('dinner', s))).toEqual([]);
-    expect(ids(filterRcpPool('dinner', emptyRecipeState()))).toEqual(['d1', 'd3', 'd4']);
+    expect(ids(m.filterRcpPool('breakfast', s))).toEqual(['b1']);
+    expect(ids(m.filterRcpPool('dinner', s))).toEqual([]);
+    expect(ids(m.filterRcpPool('dinner', emptyRecipeState()))).toEqual(['d1', 'd3', 'd4']);
   });
 
   it('combines facets with AND and values with OR', () => {
-    const pool = filterRcpPool('dinner', emptyRecipeState(), { 主材: ['水产', '禽蛋'], 功效: ['补脑益智'] });
+    const pool = m.filterRcpPool('dinner', emptyRecipeState(), { 主材: ['水产', '禽蛋'], 功效: ['补脑益智'] });
     expect(ids(pool)).toEqual(['d1', 'd3']);
   });
 
@@ -125,16 +124,16 @@ describe('filterRcpPool', () => {
     ['肉食', ['d4']],
     ['zzz', []],
   ])('search %j finds %j (names of a food find each other)', (q, expected) => {
-    expect(ids(filterRcpPool('dinner', emptyRecipeState(), {}, q))).toEqual(expected);
+    expect(ids(m.filterRcpPool('dinner', emptyRecipeState(), {}, q))).toEqual(expected);
   });
 
   it('ignores damaged filters', () => {
     const damaged = { 主材: 'x', 功效: [3, null] } as unknown as Record<string, string[]>;
-    expect(ids(filterRcpPool('dinner', emptyRecipeState(), damaged))).toEqual(['d1', 'd3', 'd4']);
+    expect(ids(m.filterRcpPool('dinner', emptyRecipeState(), damaged))).toEqual(['d1', 'd3', 'd4']);
   });
 
   it('counts facet values over both meals', () => {
-    const counts = facetValueCounts(emptyRecipeState(), {}, '');
+    const counts = m.facetValueCounts(emptyRecipeState(), {}, '');
     expect(counts.get('谷物')).toBe(1);
     expect(counts.get('禽蛋')).toBe(1);
     expect(counts.get('补脑益智')).toBe(2);
@@ -142,10 +141,10 @@ describe('filterRcpPool', () => {
 });
 
 describe('autoGenerate', () => {
-  it('with three breakfasts: Monday takes two, Tuesday starts with the third, later days reuse', () => {
-    setCatalogueForTest([b('a'), b('b'), b('c')]);
+  it('with three breakfasts: Monday takes two, Tuesday starts with the third, later days reuse', async () => {
+    m = await freshMeals([b('a'), b('b'), b('c')]);
     const s = emptyRecipeState();
-    autoGenerate(s, {}, '');
+    m.autoGenerate(s, {}, '');
     const week = s.weeks['0'];
     const mon = week['0'].breakfast;
     expect(mon).toHaveLength(2);
@@ -164,10 +163,10 @@ describe('autoGenerate', () => {
     expect(Object.keys(week)).toEqual(['0', '1', '2', '3', '4', '5', '6']);
   });
 
-  it('puts a soup first in each dinner and never in a breakfast', () => {
-    setCatalogueForTest([b('b1'), b('b2'), b('bs', [], { type: 'soup' }), soup('s1'), soup('s2'), d('d1'), d('d2'), d('d3')]);
+  it('puts a soup first in each dinner and never in a breakfast', async () => {
+    m = await freshMeals([b('b1'), b('b2'), b('bs', [], { type: 'soup' }), soup('s1'), soup('s2'), d('d1'), d('d2'), d('d3')]);
     const s = emptyRecipeState();
-    autoGenerate(s, {}, '');
+    m.autoGenerate(s, {}, '');
     for (let day = 0; day < 7; day++) {
       const w = s.weeks['0'][String(day)];
       expect(w.breakfast).not.toContain('bs');
@@ -176,51 +175,53 @@ describe('autoGenerate', () => {
     }
   });
 
-  it('without soups a dinner holds two dishes; an empty pool leaves empty slots', () => {
-    setCatalogueForTest([d('d1'), d('d2'), d('d3')]);
+  it('without soups a dinner holds two dishes; an empty pool leaves empty slots', async () => {
+    m = await freshMeals([d('d1'), d('d2'), d('d3')]);
     const s = emptyRecipeState();
-    autoGenerate(s, {}, '');
+    m.autoGenerate(s, {}, '');
     expect(s.weeks['0']['3'].dinner).toHaveLength(2);
     expect(s.weeks['0']['3'].breakfast).toEqual([]);
   });
 
-  it('a second press avoids the first week while others remain', () => {
-    setCatalogueForTest(Array.from({ length: 28 }, (_, i) => b(`b${i}`)));
+  it('a second press avoids the first week while others remain', async () => {
+    m = await freshMeals(Array.from({ length: 28 }, (_, i) => b(`b${i}`)));
     const s = emptyRecipeState();
-    autoGenerate(s, {}, '');
+    m.autoGenerate(s, {}, '');
     const first = new Set(Object.values(s.weeks['0']).flatMap((x) => x.breakfast));
     expect(first.size).toBe(14);
-    autoGenerate(s, {}, '');
+    m.autoGenerate(s, {}, '');
     const second = Object.values(s.weeks['0']).flatMap((x) => x.breakfast);
     expect(second.filter((id) => first.has(id))).toEqual([]);
   });
 
-  it('spreads main ingredients: with noise removed, an unused tag wins over a used one', () => {
-    setCatalogueForTest([b('fish1', ['水产']), b('fish2', ['水产']), b('egg', ['禽蛋'])]);
+  it('spreads main ingredients: with noise removed, an unused tag wins over a used one', async () => {
+    m = await freshMeals([b('fish1', ['水产']), b('fish2', ['水产']), b('egg', ['禽蛋'])]);
     const s = emptyRecipeState();
     // rand 0: no noise, and always the first of the best three.
-    autoGenerate(s, {}, '', () => 0);
+    m.autoGenerate(s, {}, '', () => 0);
     expect(s.weeks['0']['0'].breakfast).toEqual(['fish1', 'egg']);
   });
 
-  it('the filters and search text restrict the generated week', () => {
-    setCatalogueForTest([b('b1', ['谷物']), b('b2', ['禽蛋']), b('b3', ['禽蛋'])]);
+  it('the filters and search text restrict the generated week', async () => {
+    m = await freshMeals([b('b1', ['谷物']), b('b2', ['禽蛋']), b('b3', ['禽蛋'])]);
     const s = emptyRecipeState();
-    autoGenerate(s, { 主材: ['禽蛋'] }, '');
+    m.autoGenerate(s, { 主材: ['禽蛋'] }, '');
     const all = Object.values(s.weeks['0']).flatMap((x) => x.breakfast);
     expect(all).not.toContain('b1');
   });
 });
 
 describe('swapDish', () => {
-  beforeEach(() => setCatalogueForTest([soup('s1'), soup('s2'), d('d1'), d('d2'), d('d3')]));
+  beforeEach(async () => {
+    m = await freshMeals([soup('s1'), soup('s2'), d('d1'), d('d2'), d('d3')]);
+  });
 
   it('swaps a soup for another soup, in place', () => {
     const s = emptyRecipeState();
     getWeek(s)['0'].dinner = ['s1', 'd1'];
     for (let i = 0; i < 20; i++) {
       s.weeks['0']['0'].dinner = ['s1', 'd1'];
-      expect(swapDish(s, 0, 'dinner', 's1')).toBe('s2');
+      expect(m.swapDish(s, 0, 'dinner', 's1')).toBe('s2');
       expect(s.weeks['0']['0'].dinner).toEqual(['s2', 'd1']);
     }
   });
@@ -232,7 +233,7 @@ describe('swapDish', () => {
     w['1'].dinner = ['d2', 'd3'];
     for (let i = 0; i < 20; i++) {
       w['0'].dinner = ['d1'];
-      const picked = swapDish(s, 0, 'dinner', 'd1');
+      const picked = m.swapDish(s, 0, 'dinner', 'd1');
       expect(picked).not.toBe('d1');
       expect(['d2', 'd3']).toContain(picked);
     }
@@ -241,77 +242,81 @@ describe('swapDish', () => {
   it('an id missing from the catalogue draws from the non-soups; a gone id gets the pick appended', () => {
     const s = emptyRecipeState();
     getWeek(s)['2'].dinner = ['ghost'];
-    expect(swapDish(s, 2, 'dinner', 'ghost')).toMatch(/^d/);
+    expect(m.swapDish(s, 2, 'dinner', 'ghost')).toMatch(/^d/);
     const before = [...s.weeks['0']['2'].dinner];
-    const picked = swapDish(s, 2, 'dinner', 'elsewhere');
+    const picked = m.swapDish(s, 2, 'dinner', 'elsewhere');
     expect(s.weeks['0']['2'].dinner).toEqual([...before, picked]);
   });
 
-  it('leaves the week unchanged when nothing can be drawn', () => {
-    resetCatalogueForTest();
+  it('leaves the week unchanged when nothing can be drawn', async () => {
+    m = await freshMeals();
     const s = emptyRecipeState();
     getWeek(s)['0'].dinner = ['x'];
-    expect(swapDish(s, 0, 'dinner', 'x')).toBeNull();
+    expect(m.swapDish(s, 0, 'dinner', 'x')).toBeNull();
     expect(s.weeks['0']['0'].dinner).toEqual(['x']);
-    expect(swapDish(s, 9, 'dinner', 'x')).toBeNull();
+    expect(m.swapDish(s, 9, 'dinner', 'x')).toBeNull();
   });
 });
 
 describe('recommendRcp', () => {
   const cat = Array.from({ length: 12 }, (_, i) => b(`b${i}`));
 
-  it('batch 0 keeps the catalogue order; the same batch always gives the same order', () => {
-    setCatalogueForTest(cat);
+  it('batch 0 keeps the catalogue order; the same batch always gives the same order', async () => {
+    m = await freshMeals(cat);
     const s = emptyRecipeState();
-    expect(ids(recommendRcp('breakfast', s, {}, '', 0))).toEqual(cat.map((r) => r.id));
-    const one = ids(recommendRcp('breakfast', s, {}, '', 1));
-    expect(ids(recommendRcp('breakfast', s, {}, '', 1))).toEqual(one);
+    expect(ids(m.recommendRcp('breakfast', s, {}, '', 0))).toEqual(cat.map((r) => r.id));
+    const one = ids(m.recommendRcp('breakfast', s, {}, '', 1));
+    expect(ids(m.recommendRcp('breakfast', s, {}, '', 1))).toEqual(one);
     expect(one).not.toEqual(cat.map((r) => r.id));
     expect([...one].sort()).toEqual(cat.map((r) => r.id).sort());
-    expect(ids(recommendRcp('breakfast', s, {}, '', 2))).not.toEqual(one);
+    expect(ids(m.recommendRcp('breakfast', s, {}, '', 2))).not.toEqual(one);
   });
 
-  it('shuffles with Mulberry32 seeded 9973 × batch + 1 and Fisher–Yates from the end', () => {
-    setCatalogueForTest(cat);
-    const expected = cat.map((r) => r.id);
-    const rand = mulberry32(9973 * 3 + 1);
-    for (let i = expected.length - 1; i > 0; i--) {
-      const j = Math.floor(rand() * (i + 1));
-      [expected[i], expected[j]] = [expected[j], expected[i]];
-    }
-    expect(ids(recommendRcp('breakfast', emptyRecipeState(), {}, '', 3))).toEqual(expected);
+  // Worked out apart from the product code (Mulberry32 and Fisher–Yates written out from their
+  // published definitions): batch b seeds 9973 × b + 1, so 9974 and 29920; for batch 3 the first draws
+  // are 0.52125, 0.21048, 0.03514, …, and j = floor(draw × (i + 1)) for i = 11 down to 1 gives j = 6, 2,
+  // 0, … — the order below.
+  it.each([
+    [1, ['b2', 'b5', 'b6', 'b0', 'b10', 'b9', 'b7', 'b1', 'b4', 'b3', 'b11', 'b8']],
+    [3, ['b3', 'b1', 'b4', 'b8', 'b9', 'b5', 'b10', 'b11', 'b7', 'b0', 'b2', 'b6']],
+  ])('batch %i shuffles twelve breakfasts into a known order', async (batch, order) => {
+    m = await freshMeals(cat);
+    expect(ids(m.recommendRcp('breakfast', emptyRecipeState(), {}, '', batch))).toEqual(order);
   });
 
-  it('orders by boost, then by average rating, ties keeping the order', () => {
-    setCatalogueForTest([b('plain'), b('liked'), b('brain', ['补脑益智']), b('loved')]);
+  it('orders by boost, then by average rating, ties keeping the order', async () => {
+    m = await freshMeals([b('plain'), b('liked'), b('brain', ['补脑益智']), b('loved')]);
     const s = stateWith('170', '50');
     setRating(s, '2026-01-05', 'liked', 4);
     setRating(s, '2026-01-05', 'loved', 5);
-    expect(ids(recommendRcp('breakfast', s, {}, '', 0))).toEqual(['brain', 'loved', 'liked', 'plain']);
+    expect(ids(m.recommendRcp('breakfast', s, {}, '', 0))).toEqual(['brain', 'loved', 'liked', 'plain']);
   });
 });
 
-describe('mulberry32', () => {
-  it('matches the reference formulation', () => {
-    function reference(a: number) {
-      return () => {
-        let t = (a += 0x6d2b79f5);
-        t = Math.imul(t ^ (t >>> 15), t | 1);
-        t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-        return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-      };
-    }
-    for (const seed of [1, 9974, 99731, -9972]) {
-      const ours = mulberry32(seed);
-      const ref = reference(seed);
-      for (let i = 0; i < 50; i++) expect(ours()).toBe(ref());
-    }
+describe('random sources', () => {
+  // The first draws of Mulberry32, computed apart from the product code from the published steps
+  // (t += 0x6D2B79F5; t = imul(t ^ t >>> 15, t | 1); t ^= t + imul(t ^ t >>> 7, t | 61);
+  // (t ^ t >>> 14) >>> 0) and given as the 32-bit integer each draw is divided by 2^32 from.
+  it.each([
+    [1, [2693262067, 11749833, 2265367787, 4213581821]],
+    [9974, [2945117092, 3205834954, 1330091138, 2188463274]],
+    [29920, [2238736539, 904019305, 150923228, 3384087138]],
+    [-9972, [2257565901, 3970148194, 3944321963, 663655993]],
+  ])('mulberry32(%i) draws the known sequence', (seed, words) => {
+    const rand = mulberry32(seed);
+    expect(words.map(() => rand())).toEqual(words.map((w) => w / 2 ** 32));
+  });
+
+  it('shuffles from the last index down, swapping i with floor(draw × (i + 1))', () => {
+    // Draws 0.9, 0.5, 0: i = 3 → j = 3 (stays), i = 2 → j = 1, i = 1 → j = 0.
+    const draws = [0.9, 0.5, 0];
+    expect(shuffleInPlace(['a', 'b', 'c', 'd'], () => draws.shift() as number)).toEqual(['c', 'a', 'b', 'd']);
   });
 });
 
 describe('recommendOnDemand', () => {
-  beforeEach(() =>
-    setCatalogueForTest([
+  beforeEach(async () => {
+    m = await freshMeals([
       b('brain', ['补脑益智', '水产']),
       b('plain', ['谷物']),
       d('both', ['补脑益智', '禽蛋']),
@@ -319,11 +324,11 @@ describe('recommendOnDemand', () => {
       d('nut', [], { allergy: ['花生'] }),
       d('mango', [], { name: '芒果布丁' }),
       d('side', ['补脑益智'], { isSide: true }),
-    ]),
-  );
+    ]);
+  });
 
   it('with no wants: a thin child sees 80 for boosted dishes and 60 for others', () => {
-    const res = recommendOnDemand(stateWith('170', '50'), {}, [], '');
+    const res = m.recommendOnDemand(stateWith('170', '50'), {}, [], '');
     const byId = new Map(res.map((r) => [r.r.id, r]));
     expect(byId.get('brain')?.pct).toBe(80);
     expect(byId.get('brain')?.reason).toBe('适合偏瘦体质');
@@ -334,7 +339,7 @@ describe('recommendOnDemand', () => {
   });
 
   it('with two wants: one matched shows 50, both 99; unmatched dishes stay in the list', () => {
-    const res = recommendOnDemand(emptyRecipeState(), { 功效: ['补脑益智'], 主材: ['禽蛋'] }, [], '');
+    const res = m.recommendOnDemand(emptyRecipeState(), { 功效: ['补脑益智'], 主材: ['禽蛋'] }, [], '');
     expect(res.map((r) => [r.r.id, r.pct])).toEqual([
       ['both', 99],
       ['brain', 50],
@@ -349,7 +354,7 @@ describe('recommendOnDemand', () => {
   });
 
   it('keywords and excludes drop dishes by allergy words, ingredient lines, name and tags', () => {
-    const res = recommendOnDemand(emptyRecipeState(), {}, ['禽蛋'], ' 虾，花生 芒果 ');
+    const res = m.recommendOnDemand(emptyRecipeState(), {}, ['禽蛋'], ' 虾，花生 芒果 ');
     expect(ids(res.map((r) => r.r))).toEqual(['brain', 'plain']);
   });
 

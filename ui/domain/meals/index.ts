@@ -5,7 +5,7 @@ export * from './vocab';
 export {
   restoreCaches, loadRecipes, loadNutrients, loadIngredients, getRecipes, getRcpStats, getNutrients, getIngredients,
   recipesReady, nutrientsReady, ingredientsReady, catalogueVersion, dedupeById, cacheGet, cachePut,
-  normaliseRecipe, normaliseIngredient, setCatalogueForTest, resetCatalogueForTest,
+  normaliseRecipe, normaliseIngredient,
 } from './catalogue';
 export { recipeById, searchTextOf, keywordTextOf, warmSearchIndex } from './searchIndex';
 export { loadRecipe, saveRecipe, normaliseRecipeState, normaliseWeekOffset, MAX_WEEK_OFFSET } from './recipeState';

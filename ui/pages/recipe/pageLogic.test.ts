@@ -1,13 +1,12 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { emptyRecipeState, setCatalogueForTest, setRating } from '../../domain/meals';
+import { emptyRecipeState, setRating } from '../../domain/meals';
+import { freshMeals } from '../../test/freshMeals';
 import {
   checkHealthInput,
-  favourites,
   gradeLabel,
   growthCurve,
   nutrientLookup,
   pageOf,
-  weekCardData,
   weekRangeText,
 } from './pageLogic';
 import { mealForSwipe, toggled } from './pickState';
@@ -89,13 +88,16 @@ describe('nutrient lookup', () => {
 });
 
 describe('lists over the catalogue', () => {
-  beforeEach(() =>
-    setCatalogueForTest([
+  // Page logic over a fresh catalogue: imported after freshMeals so both share one copy.
+  let logic: typeof import('./pageLogic');
+  beforeEach(async () => {
+    await freshMeals([
       { id: 'a', name: '番茄蛋花汤', meal: 'dinner', stage: ['6-12'], type: 'soup', tags: [] },
       { id: 'b', name: '清蒸鲈鱼', meal: 'dinner', stage: ['6-12'], tags: [] },
       { id: 'c', name: '小米粥', meal: 'breakfast', tags: [] },
-    ]),
-  );
+    ]);
+    logic = await import('./pageLogic');
+  });
 
   it('favourites: equal averages put the dish rated on more days first; unknown ids are left out', () => {
     const s = emptyRecipeState();
@@ -103,7 +105,7 @@ describe('lists over the catalogue', () => {
     for (const d of ['2026-03-01', '2026-03-02', '2026-03-03']) setRating(s, d, 'c', 5);
     setRating(s, '2026-03-01', 'gone', 5);
     setRating(s, '2026-03-01', 'a', 3);
-    expect(favourites(s).map((f) => [f.recipe.id, f.avg, f.count])).toEqual([
+    expect(logic.favourites(s).map((f) => [f.recipe.id, f.avg, f.count])).toEqual([
       ['c', 5, 3],
       ['b', 5, 1],
       ['a', 3, 1],
@@ -113,13 +115,13 @@ describe('lists over the catalogue', () => {
   it('favourites: dishes that tie on average and days keep the catalogue order', () => {
     const s = emptyRecipeState();
     for (const id of ['c', 'b', 'a']) setRating(s, '2026-03-01', id, 4);
-    expect(favourites(s).map((f) => f.recipe.id)).toEqual(['a', 'b', 'c']);
+    expect(logic.favourites(s).map((f) => f.recipe.id)).toEqual(['a', 'b', 'c']);
   });
 
   it('menu picture data: known dishes only, soups marked, joined with 、', () => {
     const s = emptyRecipeState();
     s.weeks['0'] = { '0': { breakfast: ['c', 'zz'], dinner: ['a', 'b'] } } as never;
-    const data = weekCardData(s);
+    const data = logic.weekCardData(s);
     expect(data.age).toBe('6-12 岁（小学·猛长期）');
     expect(data.days).toHaveLength(7);
     expect(data.breakfast[0]).toBe('小米粥');

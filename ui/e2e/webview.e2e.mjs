@@ -1,7 +1,8 @@
-// The article viewer opened from the privacy gate and as a first page.
+// The article viewer opened from the privacy gate and as a first page. The web edition's site pages come
+// from the origin that served it, the test service.
 import { after, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { BUILT_SERVICE, closeBrowser, openPage } from './lib.mjs';
+import { BASE, closeBrowser, openPage } from './lib.mjs';
 
 after(closeBrowser);
 
@@ -9,7 +10,7 @@ describe('Article viewer', () => {
   it('without src shows the privacy policy; as the first page "‹ 返回" lands on Today', async () => {
     const { page, context } = await openPage('/pages/webview/index');
     const frame = page.locator('iframe');
-    assert.equal(await frame.getAttribute('src'), `${BUILT_SERVICE}/policy/lumora/privacy`);
+    assert.equal(await frame.getAttribute('src'), `${BASE}/policy/lumora/privacy`);
     await page.getByRole('button', { name: '‹ 返回' }).click();
     await page.waitForURL(/\/pages\/today\/index$/);
     await context.close();
@@ -17,7 +18,7 @@ describe('Article viewer', () => {
 
   it('refuses non-web addresses', async () => {
     const { page, context } = await openPage('/webview?src=' + encodeURIComponent('javascript:alert(1)'));
-    assert.equal(await page.locator('iframe').getAttribute('src'), `${BUILT_SERVICE}/policy/lumora/privacy`);
+    assert.equal(await page.locator('iframe').getAttribute('src'), `${BASE}/policy/lumora/privacy`);
     await context.close();
   });
 
@@ -25,7 +26,7 @@ describe('Article viewer', () => {
     const { page, context } = await openPage('/', { host: true, store: { mp_first_boot_v1: '{"data":"1"}' } });
     await page.getByRole('link', { name: '《用户协议》' }).click();
     await page.waitForURL(/\/pages\/webview\/index\?src=/);
-    assert.equal(await page.locator('iframe').getAttribute('src'), `${BUILT_SERVICE}/policy/lumora/terms`);
+    assert.equal(await page.locator('iframe').getAttribute('src'), `${BASE}/policy/lumora/terms`);
     await page.getByRole('button', { name: '‹ 返回' }).click();
     await page.locator('[data-testid=privacy-gate]').waitFor();
     await context.close();

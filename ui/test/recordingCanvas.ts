@@ -1,5 +1,5 @@
 // A recording stand-in for a 2D context, for tests that check where a drawer puts its text.
-import type { CardCanvas } from './surface';
+import type { CardCanvas } from '../cards/surface';
 
 export interface TextCall {
   text: string;
