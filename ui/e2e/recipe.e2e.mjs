@@ -89,7 +89,7 @@ describe('Meals page', () => {
     const stage = card(page, 'stage');
     await stage.getByRole('button', { name: '12-15 岁' }).click();
     assert.equal((await readKind(page, 'recipe')).stage, '12-15');
-    assert.match(await stage.innerText(), /12-15 岁（初中·青春期）[\s\S]*🔥 1800-2400 千卡\/天[\s\S]*🥩 40-60 g\/天[\s\S]*· 青春期启动，热量需求陡增/);
+    assert.match(await stage.innerText(), /12-15 岁（初中·青春期）[\s\S]*🔥 1800-2400 千卡\/天[\s\S]*🥩 55-75 g\/天[\s\S]*· 青春期启动，热量需求陡增/);
     assert.match(await stage.innerText(), /数据来自《中国食物成分表标准版第6版》/);
     const q = stage.locator('.nutri-q');
     await q.fill('鸡蛋');

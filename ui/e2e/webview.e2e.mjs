@@ -22,13 +22,15 @@ describe('Article viewer', () => {
     await context.close();
   });
 
-  it('opens the terms from the gate and goes back to the gate', async () => {
+  it('the gate links the terms, the privacy policy and the minors\' statement, each coming back to the gate', async () => {
     const { page, context } = await openPage('/', { host: true, store: { mp_first_boot_v1: '{"data":"1"}' } });
-    await page.getByRole('link', { name: '《用户协议》' }).click();
-    await page.waitForURL(/\/pages\/webview\/index\?src=/);
-    assert.equal(await page.locator('iframe').getAttribute('src'), `${BASE}/policy/lumora/terms`);
-    await page.getByRole('button', { name: '‹ 返回' }).click();
-    await page.locator('[data-testid=privacy-gate]').waitFor();
+    for (const [name, path] of [['《用户协议》', 'terms'], ['《隐私政策》', 'privacy'], ['《未成年人隐私保护声明》', 'minor-statement']]) {
+      await page.getByRole('link', { name }).click();
+      await page.waitForURL(/\/pages\/webview\/index\?src=/);
+      assert.equal(await page.locator('iframe').getAttribute('src'), `${BASE}/policy/lumora/${path}`);
+      await page.getByRole('button', { name: '‹ 返回' }).click();
+      await page.locator('[data-testid=privacy-gate]').waitFor();
+    }
     await context.close();
   });
 });

@@ -1,8 +1,10 @@
 // Height and weight records, the BMI with its grade, and the boost a grade gives to matching dishes.
 import { isPlainObject } from '../../core/store';
+import { getProfile, type ChildProfile } from '../profile';
+import { adultGrade, childGrade, exactBmi, sexOf, type BmiGrade, type GradeBasis } from './growth';
 import type { HealthRecord, RecipeState } from './state';
 
-export type BmiGrade = '偏瘦' | '正常' | '超重';
+export type { BmiGrade, GradeBasis } from './growth';
 
 export interface BmiResult {
   bmi: number;
@@ -15,14 +17,40 @@ function decimal(v: unknown): number {
   return NaN;
 }
 
-export function computeBMI(height: unknown, weight: unknown): BmiResult | null {
+function bmiOf(height: unknown, weight: unknown): { exact: NonNullable<ReturnType<typeof exactBmi>>; raw: number } | null {
   const h = decimal(height);
   const w = decimal(weight);
   if (!Number.isFinite(h) || !Number.isFinite(w) || h === 0 || w <= 0) return null;
   if (h < 50 || h > 250) return null;
-  const raw = w / ((h / 100) * (h / 100));
-  const grade: BmiGrade = raw < 18.5 ? '偏瘦' : raw <= 24 ? '正常' : '超重';
-  return { bmi: Math.round(raw * 10) / 10, grade };
+  const exact = exactBmi(h, w);
+  return exact ? { exact, raw: w / ((h / 100) * (h / 100)) } : null;
+}
+
+/** The BMI (one decimal, half up on the exact value) with the adult grade. */
+export function computeBMI(height: unknown, weight: unknown): BmiResult | null {
+  const b = bmiOf(height, weight);
+  return b ? { bmi: b.exact.bmi, grade: adultGrade(b.exact) } : null;
+}
+
+export interface GradedRecord extends BmiResult {
+  /** The finer grade shown to the parent (肥胖, 轻度消瘦 …); the adult grade's own word otherwise. */
+  detail: string;
+  basis: GradeBasis;
+}
+
+/**
+ * The BMI of a record graded for this child: by age (at the record's date) and sex when the profile has
+ * a birthday and a gender and a child table covers that age; by the adult thresholds otherwise.
+ */
+export function gradeRecord(record: HealthRecord | null | undefined, profile: ChildProfile | null | undefined): GradedRecord | null {
+  if (!record) return null;
+  const b = bmiOf(record.height, record.weight);
+  if (!b) return null;
+  const sex = sexOf(profile?.gender);
+  const child = sex ? childGrade(b.exact, b.raw, sex, profile?.birthday, record.date) : null;
+  if (child) return { bmi: b.exact.bmi, ...child };
+  const grade = adultGrade(b.exact);
+  return { bmi: b.exact.bmi, grade, detail: grade, basis: 'adult' };
 }
 
 function healthList(state: RecipeState): HealthRecord[] {
@@ -36,10 +64,9 @@ export function latestHealth(state: RecipeState): HealthRecord | null {
   return best;
 }
 
-/** The grade of the latest record, or null when it has no BMI. */
-export function latestGrade(state: RecipeState): BmiGrade | null {
-  const h = latestHealth(state);
-  return h ? (computeBMI(h.height, h.weight)?.grade ?? null) : null;
+/** The grade of the latest record for this child, or null when it has no BMI. */
+export function latestGrade(state: RecipeState, profile: ChildProfile = getProfile()): BmiGrade | null {
+  return gradeRecord(latestHealth(state), profile)?.grade ?? null;
 }
 
 const THIN_TAGS = ['骨骼发育', '滋补养身', '补脑益智'];

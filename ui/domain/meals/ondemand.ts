@@ -6,7 +6,7 @@ import { gradeBoost } from './engine';
 import { getRecipes } from './catalogue';
 import { suitsStage } from './pool';
 import { avgOf, ratingStats } from './ratings';
-import { facetInfoOf, keywordTextOf } from './searchIndex';
+import { expandKeywords, facetInfoOf, keywordTextOf } from './searchIndex';
 import type { RecipeState } from './state';
 import type { OnDemandResult, Wants } from './types';
 
@@ -53,7 +53,7 @@ export function recommendOnDemand(
 ): OnDemandResult[] {
   const stage = typeof state?.stage === 'string' ? state.stage : '';
   const ex = Array.isArray(excludes) ? excludes.filter((x): x is string => typeof x === 'string') : [];
-  const words = splitKeywords(keywords);
+  const words = expandKeywords(splitKeywords(keywords));
   const wanted = WANT_WEIGHTS.map(([facet, weight]) => ({ values: wantedValues(wants, facet), weight }));
   const wantCount = wanted.reduce((n, w) => n + w.values.length, 0);
   const grade = latestGrade(state);

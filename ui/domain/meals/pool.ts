@@ -7,8 +7,14 @@ import type { Filters, Recipe } from './types';
 import { facetOrder } from './vocab';
 
 /** Whether a dish suits the stage: breakfasts suit every stage, other dishes need the stage listed. */
+/**
+ * Whether a dish may be offered at a stage. A dish lists its stages; a breakfast without a list suits every
+ * stage, but one with a list is kept to it (whole nuts and sticky rice cakes stay away from small children).
+ */
 export function suitsStage(r: Recipe, stage: string): boolean {
-  return r.meal === 'breakfast' || (Array.isArray(r.stage) && r.stage.includes(stage));
+  const listed = Array.isArray(r.stage) ? r.stage : null;
+  if (r.meal === 'breakfast' && (!listed || listed.length === 0)) return true;
+  return listed !== null && listed.includes(stage);
 }
 
 /** The selected values of each facet, in facet order, skipping empty and damaged selections. */

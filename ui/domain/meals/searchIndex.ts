@@ -21,6 +21,11 @@ interface Index {
   /** Filled lazily: most page shows never search. */
   search: WeakMap<Recipe, string> | null;
   keywordText: WeakMap<Recipe, string>;
+  /** Side dishes by the id of the main dish they are served with. */
+  sides: Map<string, Recipe[]>;
+  allergens: WeakMap<Recipe, string[]>;
+  /** Lower-cased food name or alias → every lower-cased name of the foods that carry it; built lazily. */
+  foodNames: Map<string, string[]> | null;
 }
 
 let index: Index | null = null;
@@ -29,8 +34,16 @@ function current(): Index {
   const v = catalogueVersion();
   if (index && index.version === v) return index;
   const byId = new Map<string, Recipe>();
-  for (const r of getRecipes()) if (!byId.has(r.id)) byId.set(r.id, r);
-  index = { version: v, byId, search: null, keywordText: new WeakMap(), facets: new WeakMap() };
+  const sides = new Map<string, Recipe[]>();
+  for (const r of getRecipes()) {
+    if (!byId.has(r.id)) byId.set(r.id, r);
+    if (r.isSide && typeof r.partner === 'string' && r.partner !== '') {
+      const list = sides.get(r.partner) ?? [];
+      list.push(r);
+      sides.set(r.partner, list);
+    }
+  }
+  index = { version: v, byId, search: null, keywordText: new WeakMap(), facets: new WeakMap(), sides, allergens: new WeakMap(), foodNames: null };
   return index;
 }
 
@@ -115,15 +128,61 @@ export function searchTextOf(r: Recipe): string {
   return [r.name, (r.ingredients ?? []).join(' '), (r.tags ?? []).join(' '), r.type ?? ''].join('|').toLowerCase();
 }
 
-/** Allergy words, ingredient lines and name, lower-cased: what on-demand keywords exclude by. */
+/** The side dishes served with a main dish, in catalogue order. */
+export function sidesOf(r: Recipe): Recipe[] {
+  return r.isSide ? [] : (current().sides.get(r.id) ?? []);
+}
+
+/** A dish's allergy words together with those of its side dishes: what comes to the table with it. */
+export function allergensOf(r: Recipe): string[] {
+  const ix = current();
+  let list = ix.allergens.get(r);
+  if (list === undefined) {
+    const all = [r, ...sidesOf(r)].flatMap((x) => (Array.isArray(x.allergy) ? x.allergy : []));
+    list = [...new Set(all.filter((a) => typeof a === 'string' && a !== ''))];
+    ix.allergens.set(r, list);
+  }
+  return list;
+}
+
+/**
+ * Allergy words (the side dishes' too), ingredient lines and name, lower-cased: what on-demand keywords
+ * exclude by.
+ */
 export function keywordTextOf(r: Recipe): string {
   const ix = current();
   let t = ix.keywordText.get(r);
   if (t === undefined) {
-    t = `${(r.allergy ?? []).join(' ')} ${(r.ingredients ?? []).join(' ')} ${r.name}`.toLowerCase();
+    const sideLines = sidesOf(r).flatMap((x) => x.ingredients ?? []);
+    t = `${allergensOf(r).join(' ')} ${[...(r.ingredients ?? []), ...sideLines].join(' ')} ${r.name}`.toLowerCase();
     ix.keywordText.set(r, t);
   }
   return t;
+}
+
+function foodNames(ix: Index): Map<string, string[]> {
+  if (ix.foodNames) return ix.foodNames;
+  const map = new Map<string, string[]>();
+  for (const ing of getIngredients()) {
+    const names = namesOf(ing).map((n) => n.toLowerCase());
+    for (const n of names) map.set(n, [...new Set([...(map.get(n) ?? []), ...names])]);
+  }
+  ix.foodNames = map;
+  return map;
+}
+
+/**
+ * Avoidance words with the other names of the foods they name: "酱油" also avoids "生抽", whose alias it
+ * is, since ingredient lines use whichever name the cook wrote. Words keep their order, repeats dropped.
+ */
+export function expandKeywords(words: readonly string[]): string[] {
+  const names = foodNames(current());
+  const out = new Set<string>();
+  for (const w of words) {
+    out.add(w);
+    for (const n of names.get(w.toLowerCase()) ?? []) out.add(n);
+  }
+  return [...out];
 }
 
 /** Builds the search text of every recipe now, e.g. while the page is idle after a load. */

@@ -2,10 +2,13 @@
 // version, the change rule and the dialogs.
 import { inject, type InjectionKey, type Ref, type ShallowRef } from 'vue';
 import type { RecipeState } from '../../domain/meals';
+import type { ChildProfile } from '../../domain/profile';
 
 export interface RecipePageContext {
   /** The working copy of the meal plan; replaced or triggered after every change. */
   state: ShallowRef<RecipeState>;
+  /** The child profile as of the last showing: its birthday and gender grade the BMI. */
+  profile: ShallowRef<ChildProfile>;
   /** Raised whenever a catalogue finishes loading or the page is shown again. */
   version: Ref<number>;
   /** Applies a change to the working copy and saves it at once; false when the store refused it. */

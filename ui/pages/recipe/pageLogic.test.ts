@@ -29,14 +29,20 @@ describe('health input', () => {
 });
 
 describe('grade label', () => {
+  const ADULT = ' · 按成人标准，在个人档案填写生日和性别后按儿童标准评估';
   it.each([
-    [{ date: '2026-03-02', height: '170', weight: '60' }, '最新 2026-03-02 · BMI 20.8 · 正常（均衡推荐）', 'normal'],
-    [{ date: '2026-03-02', height: '170', weight: '70' }, '最新 2026-03-02 · BMI 24.2 · 超重（推荐清淡低卡菜）', 'over'],
-    [{ date: '2026-03-02', height: '140', weight: '30' }, '最新 2026-03-02 · BMI 15.3 · 偏瘦（推荐偏高热量菜）', 'thin'],
-    [{ date: '2026-03-02', height: '135', weight: '' }, '记录后计算 BMI 档', 'none'],
-    [null, '记录后计算 BMI 档', 'none'],
-  ])('%j', (rec, text, tone) => {
-    expect(gradeLabel(rec)).toEqual({ text, tone });
+    [{ date: '2026-03-02', height: '170', weight: '60' }, {}, '最新 2026-03-02 · BMI 20.8 · 正常（均衡推荐）' + ADULT, 'normal'],
+    [{ date: '2026-03-02', height: '170', weight: '70' }, {}, '最新 2026-03-02 · BMI 24.2 · 超重（推荐清淡低卡菜）' + ADULT, 'over'],
+    [{ date: '2026-03-02', height: '140', weight: '30' }, { gender: '男' }, '最新 2026-03-02 · BMI 15.3 · 偏瘦（推荐偏高热量菜）' + ADULT, 'thin'],
+    // A healthy 7-year-old girl is no longer called thin, and an obese 10-year-old boy no longer normal.
+    [{ date: '2026-08-05', height: '122', weight: '23' }, { gender: '女', birthday: '2019-08-05' }, '最新 2026-08-05 · BMI 15.5 · 正常（均衡推荐） · 按儿童标准 WS/T 586-2018、WS/T 456-2014', 'normal'],
+    [{ date: '2026-08-05', height: '140', weight: '45' }, { gender: '男', birthday: '2016-08-05' }, '最新 2026-08-05 · BMI 23 · 肥胖（推荐清淡低卡菜） · 按儿童标准 WS/T 586-2018、WS/T 456-2014', 'over'],
+    [{ date: '2026-02-05', height: '95', weight: '17.5' }, { gender: '女', birthday: '2022-08-05' }, '最新 2026-02-05 · BMI 19.4 · 超重（推荐清淡低卡菜） · 按儿童标准 WHO 年龄别 BMI', 'over'],
+    [{ date: '2026-03-02', height: '170', weight: '60' }, { gender: '男', birthday: '1990-01-01' }, '最新 2026-03-02 · BMI 20.8 · 正常（均衡推荐） · 按成人标准', 'normal'],
+    [{ date: '2026-03-02', height: '135', weight: '' }, {}, '记录后计算 BMI 档', 'none'],
+    [null, {}, '记录后计算 BMI 档', 'none'],
+  ])('%j %j', (rec, profile, text, tone) => {
+    expect(gradeLabel(rec, profile)).toEqual({ text, tone });
   });
 });
 

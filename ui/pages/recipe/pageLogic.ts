@@ -1,7 +1,7 @@
 // Pure helpers of the Meals page: input checks, labels, the growth curve and derived lists.
 import type { WeekRecipeData } from '../../cards/weekRecipeCard';
 import {
-  computeBMI,
+  gradeRecord,
   fmtMD,
   getRecipes,
   getWeek,
@@ -10,6 +10,7 @@ import {
   stageGuideOf,
   weekdayNames,
   type BmiGrade,
+  type GradedRecord,
   type HealthRecord,
   type MealSlot,
   type NutrientEntry,
@@ -17,6 +18,7 @@ import {
   type Recipe,
   type RecipeState,
 } from '../../domain/meals';
+import type { ChildProfile } from '../../domain/profile';
 
 const DECIMAL = /^[+-]?(\d+(\.\d*)?|\.\d+)$/;
 
@@ -55,11 +57,21 @@ const GRADE_TEXT: Record<BmiGrade, [string, GradeLabel['tone']]> = {
   超重: ['超重（推荐清淡低卡菜）', 'over'],
 };
 
-export function gradeLabel(latest: HealthRecord | null): GradeLabel {
-  const bmi = latest ? computeBMI(latest.height, latest.weight) : null;
-  if (!latest || !bmi) return { text: '记录后计算 BMI 档', tone: 'none' };
-  const [tail, tone] = GRADE_TEXT[bmi.grade];
-  return { text: `最新 ${latest.date} · BMI ${bmi.bmi} · ${tail}`, tone };
+/** Which reference graded the record; without a birthday or gender, how to get the child grade. */
+function basisText(g: GradedRecord, profile: ChildProfile | null | undefined): string {
+  if (g.basis === 'wst') return '按儿童标准 WS/T 586-2018、WS/T 456-2014';
+  if (g.basis === 'who') return '按儿童标准 WHO 年龄别 BMI';
+  const known = profile && typeof profile.birthday === 'string' && profile.birthday !== '' && (profile.gender === '男' || profile.gender === '女');
+  return known ? '按成人标准' : '按成人标准，在个人档案填写生日和性别后按儿童标准评估';
+}
+
+export function gradeLabel(latest: HealthRecord | null, profile: ChildProfile | null | undefined): GradeLabel {
+  const g = latest ? gradeRecord(latest, profile) : null;
+  if (!latest || !g) return { text: '记录后计算 BMI 档', tone: 'none' };
+  const [tail, tone] = GRADE_TEXT[g.grade];
+  // The finer word of a child table (肥胖, 轻度消瘦 …) replaces the grade before its advice.
+  const text = g.detail === g.grade ? tail : tail.replace(g.grade, g.detail);
+  return { text: `最新 ${latest.date} · BMI ${g.bmi} · ${text} · ${basisText(g, profile)}`, tone };
 }
 
 /** Records newest first (the history list). */
