@@ -19,6 +19,7 @@ async function openRecipe(opts = {}) {
 }
 
 const card = (page, name) => page.locator(`[data-card=${name}]`);
+const ADULT_HINT = ' · 按成人标准，在个人档案填写生日和性别后按儿童标准评估';
 
 async function toastIs(page, text) {
   assert.equal(await toastText(page), text);
@@ -33,6 +34,20 @@ function pngSize(buf) {
 }
 
 describe('Meals page', () => {
+  it('grades a child by age and sex once the profile has a birthday and a gender', async () => {
+    // A healthy 7-year-old girl: thin by the adult thresholds, normal by the school-age standard.
+    const { page, context } = await openRecipe({
+      store: {
+        mp_kind_profile: kindText({ name: '朵朵', gender: '女', birthday: '2019-07-01' }),
+        mp_kind_recipe: kindText({ health: [{ date: '2026-07-01', height: '122', weight: '23' }], stage: '6-12', weeks: {}, weekOffset: 0, mealRatings: {} }),
+      },
+    });
+    const health = card(page, 'health');
+    assert.equal(await health.locator('.grade').innerText(), '最新 2026-07-01 · BMI 15.5 · 正常（均衡推荐） · 按儿童标准 WS/T 586-2018、WS/T 456-2014');
+    assert.match(await health.locator('.history-row').first().innerText(), /BMI 15.5 正常/);
+    await context.close();
+  });
+
   it('records height and weight with validation, grades, curve and history', async () => {
     const { page, context } = await openRecipe({
       store: { mp_kind_recipe: kindText({ health: [{ date: '2026-07-01', height: '138', weight: '31' }], stage: '6-12', weeks: {}, weekOffset: 0, mealRatings: {} }) },
@@ -40,7 +55,7 @@ describe('Meals page', () => {
     assert.equal(await page.title(), '食谱 - Lumora');
     const health = card(page, 'health');
     const grade = health.locator('.grade');
-    assert.equal(await grade.innerText(), '最新 2026-07-01 · BMI 16.3 · 偏瘦（推荐偏高热量菜）');
+    assert.equal(await grade.innerText(), '最新 2026-07-01 · BMI 16.3 · 偏瘦（推荐偏高热量菜）' + ADULT_HINT);
     assert.match(await health.innerText(), /至少 2 条记录才能画曲线/);
 
     const record = health.getByRole('button', { name: '记录', exact: true });
@@ -61,7 +76,7 @@ describe('Meals page', () => {
     await h.fill('170');
     await w.fill('70.04');
     await record.click();
-    assert.equal(await grade.innerText(), `最新 ${TODAY} · BMI 24.2 · 超重（推荐清淡低卡菜）`);
+    assert.equal(await grade.innerText(), `最新 ${TODAY} · BMI 24.2 · 超重（推荐清淡低卡菜）${ADULT_HINT}`);
     assert.equal(await h.inputValue(), '');
     assert.equal(await health.locator('polyline.line-weight').count(), 1);
     assert.equal(await health.locator('polyline.line-height').count(), 1);
