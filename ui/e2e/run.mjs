@@ -10,6 +10,8 @@ import { fileURLToPath } from 'node:url';
 const here = dirname(fileURLToPath(import.meta.url));
 const uiDir = resolve(here, '..');
 const root = resolve(uiDir, '..');
+// A build in another folder (vite build --outDir …) can be checked while ui/dist is rebuilt.
+const webRoot = process.env.E2E_WEB_ROOT ? resolve(process.env.E2E_WEB_ROOT) : join(uiDir, 'dist');
 
 function findService() {
   const candidates = [
@@ -27,7 +29,7 @@ function findService() {
 /** What the run needs before it starts; each missing piece is named, so the run never passes on nothing. */
 function checkPrerequisites() {
   const missing = [];
-  const index = join(uiDir, 'dist', 'index.html');
+  const index = join(webRoot, 'index.html');
   if (!existsSync(index)) missing.push(`${index} (run \`npm run build\` first)`);
   const chromium = process.env.CHROMIUM_BIN || '/usr/bin/chromium';
   if (!existsSync(chromium)) missing.push(`${chromium} (install Debian's chromium package or set CHROMIUM_BIN)`);
@@ -41,7 +43,7 @@ export async function startService({ dataDir } = {}) {
     '--host', '127.0.0.1',
     '--port', '0',
     '--db', join(work, 'lumora.db'),
-    '--web-root', join(uiDir, 'dist'),
+    '--web-root', webRoot,
     '--dev-identity',
   ];
   if (dataDir) args.push('--data', dataDir);
