@@ -96,9 +96,11 @@ describe('Today page', () => {
     ];
     const store = { ...NO_SAMPLES, mp_kind_schedule: kindText(schedule) };
     const sat = await openPage('/', { time: '2026-08-08T09:00:00+08:00', store });
+    await sat.page.locator('[data-testid=schedule-card] li .content').first().waitFor();
     assert.deepEqual(await sat.page.locator('[data-testid=schedule-card] li .content').allInnerTexts(), ['📌 爬山']);
     await sat.context.close();
     const mon = await openPage('/', { time: '2026-08-10T09:00:00+08:00', store });
+    await mon.page.locator('[data-testid=schedule-card] li .content').first().waitFor();
     assert.deepEqual(await mon.page.locator('[data-testid=schedule-card] li .content').allInnerTexts(), ['📌 上学']);
     await mon.context.close();
   });
