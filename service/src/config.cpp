@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "domain/captcha.h"
+#include "util/utf8.h"
 
 namespace lumora {
 
@@ -100,10 +101,14 @@ Usage: lumora-service [options]
                            http://localhost:PORT, and the site base.
   --site-base URL        origin of the maker's site pages (env LUMORA_SITE_BASE, default: this server)
   --site-prefix PATH     path prefix of the site pages on this server (env LUMORA_SITE_PREFIX, default none)
+  --operator-name TEXT   who runs this service, named in the policy pages and articles
+                           (env LUMORA_OPERATOR_NAME; unset: the pages say "（运营者名称未设置）")
+  --operator-contact TEXT how families reach the operator about their data, e.g. an e-mail address or
+                           a phone number (env LUMORA_OPERATOR_CONTACT; unset: "（联系方式未设置）")
   --dev-identity         development WeChat/Douyin sign-in: GET /api/dev/identity/code issues codes
                            (env LUMORA_DEV_IDENTITY=1). Never on a public server.
   --threads N            worker threads, one per open connection (env LUMORA_THREADS, default 96)
-  --access-log           log method, path and status of every request to stderr
+  --access-log           log client address, method, path and status of every request to stderr
   --fixed-captcha-answer TEXT
                          for automated tests only: every picture code has the answer TEXT (1 to 8 of
                            the picture characters); a warning is printed at start. Never on a real server.
@@ -130,6 +135,8 @@ ParseOutcome parseOptions(int argc, char** argv, ServiceOptions& o, std::string&
     for (auto& origin : splitList(env("LUMORA_ALLOWED_ORIGINS"))) o.allowedOrigins.push_back(origin);
     o.siteBase = env("LUMORA_SITE_BASE");
     o.sitePrefix = env("LUMORA_SITE_PREFIX");
+    o.operatorName = env("LUMORA_OPERATOR_NAME");
+    o.operatorContact = env("LUMORA_OPERATOR_CONTACT");
     o.devIdentity = truthy(env("LUMORA_DEV_IDENTITY"));
     o.adminToken = env("LUMORA_ADMIN_TOKEN");
     if (auto t = env("LUMORA_THREADS"); !t.empty() && !parseInt(t, 4, 1024, o.threads)) {
@@ -189,6 +196,10 @@ ParseOutcome parseOptions(int argc, char** argv, ServiceOptions& o, std::string&
             o.siteBase = v;
         else if (a == "--site-prefix")
             o.sitePrefix = v;
+        else if (a == "--operator-name")
+            o.operatorName = v;
+        else if (a == "--operator-contact")
+            o.operatorContact = v;
         else if (a == "--fixed-captcha-answer") {
             auto answer = domain::checkFixedCaptchaAnswer(v);
             if (!answer) {
@@ -216,6 +227,16 @@ ParseOutcome parseOptions(int argc, char** argv, ServiceOptions& o, std::string&
         while (!o.siteBase.empty() && o.siteBase.back() == '/') o.siteBase.pop_back();
         if (!validOrigin(o.siteBase)) {
             message = "site base must look like scheme://host[:port]";
+            return ParseOutcome::Error;
+        }
+    }
+    const std::pair<const char*, std::string*> operatorFields[] = {{"operator name", &o.operatorName},
+                                                                   {"operator contact", &o.operatorContact}};
+    for (auto [what, value] : operatorFields) {
+        *value = utf8::trim(*value);
+        // One line of plain text: it is printed into every policy page.
+        if (utf8::hasControl(*value) || utf8::length(*value) > 200) {
+            message = std::string(what) + " must be one line of at most 200 characters";
             return ParseOutcome::Error;
         }
     }

@@ -24,6 +24,9 @@ struct ServiceOptions {
     std::string
         siteBase;  // origin of the maker's site pages when they live elsewhere (added to the CORS list)
     std::string sitePrefix;  // path prefix of the site pages on this server ("" = at the root)
+    // Who runs this service, shown in the policy pages and articles; empty: a visible "not set" note.
+    std::string operatorName;
+    std::string operatorContact;
     bool devIdentity = false;
     std::string adminToken;          // enables the feedback review calls when set
     std::string fixedCaptchaAnswer;  // automated tests only: every picture code has this answer (upper case)

@@ -26,6 +26,45 @@ TEST(SitePages, PolicyAndFeedbackPagesUnderTheConfiguredPrefix) {
     }
 }
 
+// Every self-hoster names themselves in the policy texts; whatever they type is shown as text, never markup.
+TEST(SitePages, PolicyTextsNameTheOperatorEscapedOrSayItIsNotSet) {
+    struct Case {
+        std::string name, contact;
+        std::vector<std::string> shown;
+    };
+    const std::vector<Case> cases = {
+        {"",
+         "",
+         {"运营者：（运营者名称未设置）", "联系方式：（联系方式未设置）", "再次联系：（联系方式未设置）"}},
+        {"小满科技 & Co",
+         "privacy@example.org",
+         {"运营者：小满科技 &amp; Co", "联系方式：privacy@example.org", "再次联系：privacy@example.org"}},
+        {"<script>alert(1)</script>",
+         "\"><img src=x onerror=alert(1)>",
+         {"运营者：&lt;script&gt;alert(1)&lt;/script&gt;",
+          "联系方式：&quot;&gt;&lt;img src=x onerror=alert(1)&gt;"}},
+    };
+    for (const auto& k : cases) {
+        TestService svc([&](ServiceOptions& o) {
+            o.operatorName = k.name;
+            o.operatorContact = k.contact;
+        });
+        auto page = svc.get("/policy/lumora/privacy");
+        ASSERT_EQ(page.status, 200);
+        auto articles = svc.get("/api/docs/articles?product=lumora");
+        ASSERT_EQ(articles.status, 200);
+        std::string body = articles.body["articles"][1]["bodyHtml"];
+        for (const auto& text : k.shown) EXPECT_NE(page.raw.find(text), std::string::npos) << text;
+        EXPECT_NE(body.find(k.shown[0]), std::string::npos) << body;
+        EXPECT_NE(body.find(k.shown[1]), std::string::npos) << body;
+        for (const auto* raw : {&page.raw, &body}) {
+            EXPECT_EQ(raw->find("{{operator"), std::string::npos);
+            EXPECT_EQ(raw->find("<script"), std::string::npos);
+            EXPECT_EQ(raw->find("<img"), std::string::npos);
+        }
+    }
+}
+
 TEST(SitePages, DouyinCallbackPostsTheCodeOnlyToAllowedOriginsAndEscapesInput) {
     TestService svc;
     auto r = svc.get("/api/douyin/callback?code=%3C%2Fscript%3E%3Cscript%3Ealert(1)&state=login.f.abc");

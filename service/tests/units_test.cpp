@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include "config.h"
+#include "domain/content.h"
 #include "domain/password.h"
 #include "domain/text_check.h"
 #include "domain/versions.h"
@@ -47,6 +51,54 @@ TEST(TextCheck, MatchesAcrossCaseWidthBlanksAndPunctuation) {
         EXPECT_TRUE(words.hits(hit)) << hit;
     for (const char* pass : {"", "bad", "good word", "坏", "badcomment", "comment"})
         EXPECT_FALSE(words.hits(pass)) << pass;
+}
+
+TEST(TextCheck, AnOccurrenceInsideAnAllowedPhraseIsNoHitAndAnyOtherIs) {
+    domain::TextChecker words("坏词 ~ 不坏词 ~ 坏词典 ~ 无关\nabc ~ xabcx\n");
+    EXPECT_EQ(words.size(), 2u);
+    for (const char* pass : {"不坏词", "不 坏，词", "一本坏词典", "xabcx", "XABCX!"})
+        EXPECT_FALSE(words.hits(pass)) << pass;
+    for (const char* hit : {"坏词", "不坏词，坏词", "坏词不坏词", "xabc", "abcx", "无关坏词"})
+        EXPECT_TRUE(words.hits(hit)) << hit;
+}
+
+// The shipped list keeps swearing out without refusing what parents write every day.
+TEST(TextCheck, ShippedListRefusesSwearingButNotOrdinarySentences) {
+    auto file = domain::readFile(std::string(LUMORA_SHIPPED_DATA_DIR) + "/words.txt");
+    ASSERT_TRUE(file) << LUMORA_SHIPPED_DATA_DIR;
+    domain::TextChecker words(*file);
+    for (const char* pass : {"给他妈的礼物", "他妈妈做的饭", "送他妈的生日蛋糕", "小明和他妈的合影",
+                             "跟他妈的约定", "帮他妈的忙", "陪他妈的时间太少了", "他妈的名字叫李红",
+                             "给你妈的礼物准备好了", "其他妈妈的孩子也来了"})
+        EXPECT_FALSE(words.hits(pass)) << pass;
+    for (const char* hit :
+         {"你他妈的", "他妈的烦死了", "真他妈的好笑", "他 妈 的，又下雨", "去你妈的", "他是个傻逼", "操你妈",
+          "给他妈的礼物，你他妈的别动", "他妈的，给他妈的礼物呢", "我要打死你"})
+        EXPECT_TRUE(words.hits(hit)) << hit;
+}
+
+TEST(Options, OperatorNameAndContactComeFromFlagsOrTheEnvironment) {
+    auto parse = [](std::vector<std::string> args, ServiceOptions& o, std::string& message) {
+        args.insert(args.begin(), "lumora-service");
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        return parseOptions(static_cast<int>(argv.size()), argv.data(), o, message);
+    };
+    ::setenv("LUMORA_OPERATOR_NAME", " 环境里的运营者 ", 1);
+    ::setenv("LUMORA_OPERATOR_CONTACT", "env@example.org", 1);
+    ServiceOptions fromEnv, fromFlags, bad;
+    std::string message;
+    EXPECT_EQ(parse({}, fromEnv, message), ParseOutcome::Run);
+    EXPECT_EQ(fromEnv.operatorName, "环境里的运营者");
+    EXPECT_EQ(fromEnv.operatorContact, "env@example.org");
+    EXPECT_EQ(parse({"--operator-name", "旗标运营者", "--operator-contact=400-000-0000"}, fromFlags, message),
+              ParseOutcome::Run);
+    EXPECT_EQ(fromFlags.operatorName, "旗标运营者");
+    EXPECT_EQ(fromFlags.operatorContact, "400-000-0000");
+    EXPECT_EQ(parse({"--operator-name", "两行\n名字"}, bad, message), ParseOutcome::Error);
+    EXPECT_NE(message.find("operator name"), std::string::npos);
+    ::unsetenv("LUMORA_OPERATOR_NAME");
+    ::unsetenv("LUMORA_OPERATOR_CONTACT");
 }
 
 TEST(Passwords, AcceptsLettersWithDigitsOfSixToTwenty) {

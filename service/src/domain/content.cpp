@@ -78,6 +78,52 @@ json recipeStats(const json& recipes) {
     return json{{"total", {{"all", all}, {"breakfast", breakfast}, {"dinner", dinner}}}};
 }
 
+std::string htmlEscape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out.push_back(c);
+        }
+    }
+    return out;
+}
+
+void fillOperator(Content& c, const std::string& name, const std::string& contact) {
+    const std::pair<std::string, std::string> fields[] = {
+        {"{{operator_name}}", name.empty() ? "（运营者名称未设置）" : htmlEscape(name)},
+        {"{{operator_contact}}", contact.empty() ? "（联系方式未设置）" : htmlEscape(contact)}};
+    auto fill = [&](std::string& html) {
+        for (const auto& [mark, value] : fields)
+            for (size_t at = html.find(mark); at != std::string::npos;
+                 at = html.find(mark, at + value.size()))
+                html.replace(at, mark.size(), value);
+    };
+    for (auto& [page, html] : c.sitePages) fill(html);
+    for (auto& article : c.articles)
+        if (article.contains("bodyHtml") && article["bodyHtml"].is_string()) {
+            std::string body = article["bodyHtml"].get<std::string>();
+            fill(body);
+            article["bodyHtml"] = std::move(body);
+        }
+}
+
 std::optional<Content> loadContent(const std::string& dataDir, std::string& error) {
     Content c;
     fs::path dir(dataDir);

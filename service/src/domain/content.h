@@ -26,6 +26,13 @@ struct Content {
 // fails with a message naming the file; a missing optional file means an empty list.
 std::optional<Content> loadContent(const std::string& dataDir, std::string& error);
 
+// Writes who runs the service into the policy pages and articles where they say {{operator_name}} and
+// {{operator_contact}}: HTML-escaped, and a visible "not set" note for an empty value.
+void fillOperator(Content& content, const std::string& name, const std::string& contact);
+
+// Text made safe to place in HTML content and attribute values.
+std::string htmlEscape(std::string_view text);
+
 // Counts for the catalogue stats.
 nlohmann::json recipeStats(const nlohmann::json& recipes);
 

@@ -1,6 +1,7 @@
 #include "domain/text_check.h"
 
 #include <algorithm>
+#include <map>
 
 #include "util/utf8.h"
 
@@ -34,26 +35,49 @@ std::string normaliseForCheck(std::string_view text) {
 }
 
 TextChecker::TextChecker(std::string_view wordFile) {
+    std::map<std::string, std::vector<std::string>> byWord;
     size_t pos = 0;
     while (pos <= wordFile.size()) {
         size_t end = wordFile.find('\n', pos);
         if (end == std::string_view::npos) end = wordFile.size();
-        std::string line = utf8::trim(wordFile.substr(pos, end - pos));
+        std::string_view line = wordFile.substr(pos, end - pos);
         pos = end + 1;
-        if (line.empty() || line[0] == '#') continue;
-        std::string word = normaliseForCheck(line);
-        if (!word.empty()) words_.push_back(std::move(word));
+        std::string trimmed = utf8::trim(line);
+        if (trimmed.empty() || trimmed[0] == '#') continue;
+        size_t cut = line.find('~');
+        std::string word = normaliseForCheck(line.substr(0, cut));
+        if (word.empty()) continue;
+        auto& allowed = byWord[word];
+        while (cut != std::string_view::npos) {
+            size_t next = line.find('~', cut + 1);
+            std::string phrase = normaliseForCheck(
+                line.substr(cut + 1, next == std::string_view::npos ? next : next - cut - 1));
+            // A phrase without the word could never excuse an occurrence of it.
+            if (phrase.find(word) != std::string::npos) allowed.push_back(std::move(phrase));
+            cut = next;
+        }
     }
-    std::sort(words_.begin(), words_.end());
-    words_.erase(std::unique(words_.begin(), words_.end()), words_.end());
+    for (auto& [word, allowed] : byWord) entries_.push_back({word, std::move(allowed)});
 }
 
 bool TextChecker::hits(std::string_view text) const {
-    if (words_.empty()) return false;
+    if (entries_.empty()) return false;
     std::string n = normaliseForCheck(text);
-    // UTF-8 is self-synchronising, so a byte search never matches in the middle of a character.
-    return std::any_of(words_.begin(), words_.end(),
-                       [&](const std::string& w) { return n.find(w) != std::string::npos; });
+    // An occurrence at `at` is excused when an allowed phrase covers it. UTF-8 is self-synchronising, so a
+    // byte search never matches in the middle of a character.
+    auto excused = [&](const Entry& e, size_t at) {
+        return std::any_of(e.allowed.begin(), e.allowed.end(), [&](const std::string& phrase) {
+            for (size_t inner = phrase.find(e.word); inner != std::string::npos;
+                 inner = phrase.find(e.word, inner + 1))
+                if (at >= inner && n.compare(at - inner, phrase.size(), phrase) == 0) return true;
+            return false;
+        });
+    };
+    return std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) {
+        for (size_t at = n.find(e.word); at != std::string::npos; at = n.find(e.word, at + 1))
+            if (!excused(e, at)) return true;
+        return false;
+    });
 }
 
 }  // namespace lumora::domain

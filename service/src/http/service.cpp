@@ -69,6 +69,7 @@ std::unique_ptr<Service> Service::create(ServiceOptions options, std::string& er
     auto content = domain::loadContent(o.dataDir, error);
     if (!content) return nullptr;
     impl->content = std::move(*content);
+    domain::fillOperator(impl->content, o.operatorName, o.operatorContact);
     auto manifest = domain::loadUpdateManifest(
         o.updateManifest.empty() ? o.dataDir + "/update.json" : o.updateManifest, error);
     if (!manifest) return nullptr;

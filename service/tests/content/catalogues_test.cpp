@@ -55,6 +55,98 @@ TEST(Ingredients, IdsNamesAndAliasesPointToOneFoodEach) {
     EXPECT_TRUE(problems.empty()) << report(problems);
 }
 
+const Food* food(const IngredientCatalogue& c, const std::string& name) {
+    for (const auto& f : c.foods())
+        if (f.name == name) return &f;
+    return nullptr;
+}
+
+TEST(Ingredients, EverydayFoodsCarryTheAllergensAndKindAParentExpects) {
+    IngredientCatalogue c(shippedContent().ingredients.value_or(json::array()));
+    using Words = std::set<std::string>;
+    struct Case {
+        std::string food;
+        Words allergens;
+        std::string group;
+    };
+    const std::vector<Case> cases = {
+        // Soy sauce is brewed from soybeans and wheat, cooking wine and black vinegar with wheat koji or
+        // bran.
+        {"生抽", {"大豆", "小麦"}, ""},
+        {"老抽", {"大豆", "小麦"}, ""},
+        {"蒸鱼豉油", {"大豆", "小麦"}, ""},
+        {"料酒", {"小麦"}, ""},
+        {"醋", {"小麦"}, ""},
+        {"面粉", {"小麦"}, "谷物"},
+        {"面条", {"小麦"}, "谷物"},
+        {"馒头", {"小麦"}, "谷物"},
+        {"面包", {"小麦"}, "谷物"},
+        {"豆腐", {"大豆"}, "菌豆"},
+        {"豆浆", {"大豆"}, "菌豆"},
+        {"腐竹", {"大豆"}, "菌豆"},
+        {"毛豆", {"大豆"}, "蔬果"},
+        {"鱼露", {"鱼"}, "水产"},
+        {"虾皮", {"虾"}, "水产"},
+        {"虾米", {"虾"}, "水产"},
+        {"鱿鱼", {"贝类"}, "水产"},
+        {"螃蟹", {"蟹"}, "水产"},
+        {"鹌鹑蛋", {"鸡蛋"}, "禽蛋"},
+        {"黄油", {"牛奶"}, ""},
+        {"奶酪", {"牛奶"}, ""},
+        {"核桃", {"坚果"}, ""},
+        {"松子", {"坚果"}, ""},
+        {"花生", {"花生"}, ""},
+        {"花生油", {"花生"}, ""},
+        {"香油", {"芝麻"}, ""},
+        // Starchy chestnuts and coconut are not counted with the tree nuts; kelp and laver are algae, not
+        // aquatic animals; a crab-flavoured mushroom is a mushroom.
+        {"板栗", {}, ""},
+        {"椰子", {}, "蔬果"},
+        {"海带", {}, "菌豆"},
+        {"紫菜", {}, "菌豆"},
+        {"蟹味菇", {}, "菌豆"},
+        {"葱", {}, ""},
+    };
+    for (const auto& k : cases) {
+        const Food* f = food(c, k.food);
+        ASSERT_NE(f, nullptr) << k.food;
+        EXPECT_EQ(f->allergens, k.allergens) << k.food;
+        EXPECT_EQ(f->group, k.group) << k.food;
+    }
+    const Food* oyster = food(c, "蚝油");
+    ASSERT_NE(oyster, nullptr);
+    EXPECT_TRUE(oyster->allergens.count("贝类"));
+}
+
+TEST(Ingredients, ANameThatHoldsAnotherFoodCarriesThatFoodsAllergens) {
+    IngredientCatalogue c(shippedContent().ingredients.value_or(json::array()));
+    // Names that only look like they hold another food.
+    const std::set<std::string> lookalikes = {
+        "蟹味菇",    // a mushroom
+        "黄花菜",    // day-lily buds, not 黄花(鱼)
+        "干黄花",    // the same, dried
+        "血豆腐",    // pig's blood curd, no soy
+        "面条鱼",    // a fish shaped like noodles
+        "蛋挞皮",    // the pastry holds no egg; the egg is in the filling
+        "鱼蛋",      // Cantonese for fish balls
+        "玉米面粉",  // maize meal, no wheat
+        "豆芽菜",    // mung-bean sprouts, while a bare 豆芽 is read as soybean sprouts
+        "大豆油",    // refined soybean oil keeps no soy protein; allergen labelling exempts it
+    };
+    std::vector<std::string> problems;
+    for (const auto& f : c.foods()) {
+        for (const auto& term : f.names) {
+            if (lookalikes.count(term)) continue;
+            for (const Food* inner : c.foodsIn(term, &f))
+                for (const auto& a : inner->allergens)
+                    if (!f.allergens.count(a))
+                        problems.push_back(f.name + ": \"" + term + "\" holds " + inner->name +
+                                           " but lacks " + a);
+        }
+    }
+    EXPECT_TRUE(problems.empty()) << report(problems);
+}
+
 TEST(Nutrients, FiguresArePlausibleAndNameTheirSource) {
     const auto& map = shippedContent().nutrients;
     ASSERT_TRUE(map.has_value()) << "nutrients.json is missing or not JSON";
@@ -71,6 +163,48 @@ TEST(Nutrients, EveryFigureComesFromTheChineseFoodCompositionTables) {
     ASSERT_TRUE(map && map->is_object());
     for (const auto& [food, entry] : map->items())
         EXPECT_EQ(entry.value("src", std::string()), "中国食物成分表标准版（第6版）") << food;
+}
+
+TEST(Nutrients, AFoodSoldFreshCarriesTheFreshFoodsFigures) {
+    const auto& map = shippedContent().nutrients;
+    ASSERT_TRUE(map && map->is_object());
+    // Foods the tables list both fresh and dried, energy in kcal per 100 g (food code). A plain name is the
+    // fresh food; dried rows are named 干….
+    const std::vector<std::pair<std::string, int>> figures = {
+        {"玉米", 112},    // 013101 玉米（鲜）
+        {"青豆", 131},    // 042109 毛豆（鲜）[青豆]
+        {"蚕豆", 111},    // 042102 蚕豆（鲜）
+        {"豌豆", 111},    // 042111 豌豆（带荚，鲜）
+        {"胡萝卜", 39},   // 041201 胡萝卜（红）
+        {"大蒜", 128},    // 044101 大蒜（白皮，鲜）
+        {"洋葱", 40},     // 044301 洋葱（鲜）
+        {"油菜", 14},     // 045125 油菜
+        {"菜花", 20},     // 045216 菜花（白色）
+        {"菠菜", 28},     // 045301 菠菜（鲜）
+        {"香菜", 33},     // 045317 香菜（鲜）
+        {"百合", 166},    // 045409 百合（鲜）
+        {"山药", 57},     // 047104 山药（鲜）
+        {"姜", 46},       // 047301 姜（鲜）
+        {"香菇", 26},     // 051019 香菇（鲜）
+        {"干香菇", 274},  // 051020 香菇（干）
+        {"海带", 13},     // 052002 海带（鲜）
+        {"无花果", 65},   // 063908 无花果
+        {"桂圆", 71},     // 065006 桂圆
+        {"荔枝", 71},     // 065010 荔枝
+        {"板栗", 188},    // 071008 栗子（鲜）
+        {"鲍鱼", 84},     // 124101 鲍鱼
+        {"扇贝", 60},     // 124111 扇贝（鲜）
+        {"海参", 78},     // 129001 海参
+        {"墨鱼", 83},     // 129006 墨鱼（鲜）
+        {"鱿鱼", 84},     // 129008 鱿鱼（鲜）
+    };
+    for (const auto& [food, kcal] : figures) {
+        if (!map->contains(food)) continue;
+        EXPECT_EQ((*map)[food].value("kcal", json()), kcal) << food;
+    }
+    // Mushrooms sold fresh whose tables give only the dried figures (051031, 051036): the row must say so.
+    for (const char* food : {"鸡腿菇", "茶树菇"})
+        EXPECT_FALSE(map->contains(food)) << food << " would show dried figures for the fresh mushroom";
 }
 
 TEST(Nutrients, CommonFoodsOfTheMenuCanBeLookedUp) {

@@ -27,9 +27,30 @@ const std::vector<std::string>& allergenWords() {
     return words;
 }
 
+const std::vector<std::string>& facetValues(std::string_view facet) {
+    static const std::vector<std::string> none;
+    for (const auto& f : tagFacets())
+        if (f.name == facet) return f.values;
+    return none;
+}
+
 size_t utf8Length(std::string_view text) {
     return static_cast<size_t>(std::count_if(
         text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+namespace {
+size_t utf8CharLength(char lead) {
+    auto c = static_cast<unsigned char>(lead);
+    return c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+}
+}  // namespace
+
+std::vector<std::string> utf8Chars(std::string_view text) {
+    std::vector<std::string> chars;
+    for (size_t at = 0; at < text.size(); at += chars.back().size())
+        chars.emplace_back(text.substr(at, utf8CharLength(text[at])));
+    return chars;
 }
 
 namespace {
@@ -57,48 +78,6 @@ std::string withoutNotes(std::string text) {
         }
     }
     return text;
-}
-
-struct AllergenRule {
-    std::string allergen;
-    std::vector<std::string> triggers;
-    // Words that contain a trigger but are not the allergen ("蟹味菇" is a mushroom).
-    std::vector<std::string> notThis;
-};
-
-const std::vector<AllergenRule>& allergenRules() {
-    static const std::vector<AllergenRule> rules = {
-        {"虾", {"虾", "海米", "开洋"}, {}},
-        {"蟹", {"蟹"}, {"蟹味菇"}},
-        {"鱼", {"鱼"}, {"鱿鱼", "墨鱼", "章鱼", "鲍鱼", "甲鱼", "鱼香", "蒸鱼豉油", "鱼腥草"}},
-        {"贝类",
-         {"扇贝", "干贝", "瑶柱", "带子", "蛤蜊", "花蛤", "花甲", "文蛤", "蛏子", "蚬", "生蚝", "蚝肉",
-          "牡蛎", "海蛎", "青口", "贻贝", "淡菜", "鲍鱼"},
-         {}},
-        {"花生", {"花生"}, {}},
-        {"坚果",
-         {"核桃", "杏仁", "腰果", "松子", "松仁", "榛子", "开心果", "巴旦木", "碧根果", "夏威夷果"},
-         {}},
-        {"牛奶",
-         {"牛奶", "奶酪", "黄油", "酸奶", "奶粉", "芝士", "奶油", "炼乳", "鲜奶", "纯奶", "牛乳", "乳酪",
-          "奶皮"},
-         {"奶油生菜"}},
-        // Every egg counts: 皮蛋, 咸鸭蛋 and 鹌鹑蛋 matter to an egg-allergic child as much as 鸡蛋.
-        {"鸡蛋", {"蛋"}, {}},
-        {"小麦",
-         {"面粉",   "面条",   "挂面",   "馒头",   "饺子皮", "馄饨皮",   "云吞皮", "烧卖皮", "烧麦皮",
-          "春卷皮", "包子皮", "面包",   "吐司",   "意面",   "意大利面", "通心粉", "小麦",   "全麦",
-          "面筋",   "龙须面", "手擀面", "切面",   "拉面",   "乌冬",     "面片",   "花卷",   "油条",
-          "烤麸",   "饼干",   "蛋挞皮", "白吉馍", "烧饼",   "手抓饼"},
-         {}},
-        {"大豆",
-         {"豆腐", "豆浆", "黄豆", "腐竹", "豆皮", "千张", "百叶", "豆干", "香干", "毛豆", "素鸡", "腐乳",
-          "黑豆", "豆豉", "纳豆", "味噌"},
-         {"杏仁豆腐", "牛百叶"}},
-        {"芝麻", {"芝麻", "香油", "麻油", "麻酱"}, {"芝麻菜"}},
-        {"芒果", {"芒果"}, {}},
-    };
-    return rules;
 }
 
 const std::set<std::string>& allowedTags() {
@@ -143,32 +122,110 @@ std::vector<std::string> foodNamesOf(std::string_view line) {
     return names;
 }
 
-void IngredientTerms::add(const std::string& term) {
-    if (!trim(term).empty()) exact_.insert(term);
+IngredientCatalogue::IngredientCatalogue(const json& list) {
+    if (!list.is_array()) return;
+    std::vector<Term> terms;  // in catalogue order, each name before its aliases
+    for (const auto& i : list) {
+        if (!i.is_object() || !i.contains("name") || !i["name"].is_string()) continue;
+        Food food;
+        food.id =
+            i.value("id", json()).is_string() ? i["id"].get<std::string>() : i["name"].get<std::string>();
+        food.name = i["name"].get<std::string>();
+        if (i.contains("allergens") && i["allergens"].is_array())
+            for (const auto& a : i["allergens"])
+                if (a.is_string()) food.allergens.insert(a.get<std::string>());
+        if (i.contains("group") && i["group"].is_string()) food.group = i["group"].get<std::string>();
+        food.chokingUnder6 = i.value("chokingUnder6", json()).is_boolean() && i["chokingUnder6"].get<bool>();
+        std::vector<std::string> names = {food.name};
+        if (i.contains("alias") && i["alias"].is_array())
+            for (const auto& a : i["alias"])
+                if (a.is_string() && !a.get<std::string>().empty()) names.push_back(a.get<std::string>());
+        for (auto& n : names)
+            if (!n.empty()) terms.push_back(Term{n, foods_.size(), utf8Length(n)});
+        food.names = std::move(names);
+        foods_.push_back(std::move(food));
+    }
+    std::stable_sort(terms.begin(), terms.end(),
+                     [](const Term& a, const Term& b) { return a.length > b.length; });
+    for (auto& term : terms) {
+        auto& bucket = byFirstChar_[term.text.substr(0, utf8CharLength(term.text[0]))];
+        // Only the first food with a given text is ever linked.
+        bool seen =
+            std::any_of(bucket.begin(), bucket.end(), [&](const Term& t) { return t.text == term.text; });
+        if (!seen) bucket.push_back(std::move(term));
+    }
 }
 
-bool IngredientTerms::resolves(const std::string& food) const {
-    if (exact_.count(food)) return true;
-    const size_t length = utf8Length(food);
-    return std::any_of(exact_.begin(), exact_.end(), [&](const std::string& term) {
-        return 2 * utf8Length(term) >= length && food.find(term) != std::string::npos;
-    });
+const IngredientCatalogue::Term* IngredientCatalogue::termAt(std::string_view text, size_t at,
+                                                             const Food* except) const {
+    auto bucket = byFirstChar_.find(std::string(text.substr(at, utf8CharLength(text[at]))));
+    if (bucket == byFirstChar_.end()) return nullptr;
+    for (const auto& t : bucket->second)
+        if (text.compare(at, t.text.size(), t.text) == 0 && &foods_[t.food] != except) return &t;
+    return nullptr;
 }
 
-std::set<std::string> allergensIn(std::string_view line) {
-    std::set<std::string> found;
-    for (const auto& rule : allergenRules()) {
-        std::string text(line);
-        // A placeholder keeps the words on either side of an excluded word apart.
-        for (const auto& word : rule.notThis) replaceAll(text, word, "|");
-        for (const auto& trigger : rule.triggers) {
-            if (text.find(trigger) != std::string::npos) {
-                found.insert(rule.allergen);
-                break;
-            }
+std::vector<const Food*> IngredientCatalogue::foodsIn(std::string_view text, const Food* except) const {
+    std::vector<const Food*> found;
+    for (size_t at = 0; at < text.size();) {
+        if (const Term* t = termAt(text, at, except)) {
+            found.push_back(&foods_[t->food]);
+            at += t->text.size();
+        } else {
+            at += utf8CharLength(text[at]);
         }
     }
     return found;
+}
+
+bool IngredientCatalogue::resolves(std::string_view foodName) const {
+    size_t covered = 0;
+    for (size_t at = 0; at < foodName.size();) {
+        if (const Term* t = termAt(foodName, at, nullptr)) {
+            covered += t->length;
+            at += t->text.size();
+        } else {
+            at += utf8CharLength(foodName[at]);
+        }
+    }
+    return covered > 0 && 2 * covered >= utf8Length(foodName);
+}
+
+std::string IngredientCatalogue::canonical(std::string_view text) const {
+    std::string out;
+    for (size_t at = 0; at < text.size();) {
+        if (const Term* t = termAt(text, at, nullptr)) {
+            out += foods_[t->food].name;
+            at += t->text.size();
+        } else {
+            size_t n = utf8CharLength(text[at]);
+            out += text.substr(at, n);
+            at += n;
+        }
+    }
+    return out;
+}
+
+DishNeeds dishNeeds(const json& recipe, const IngredientCatalogue& catalogue) {
+    static const std::set<std::string> aquatic = {"鱼", "虾", "蟹", "贝类"};
+    DishNeeds needs;
+    if (!recipe.is_object() || !recipe.contains("ingredients") || !recipe["ingredients"].is_array())
+        return needs;
+    for (const auto& line : recipe["ingredients"]) {
+        if (!line.is_string()) continue;
+        for (const auto& name : foodNamesOf(line.get<std::string>())) {
+            if (!catalogue.resolves(name)) needs.unresolved.push_back(name);
+            for (const Food* food : catalogue.foodsIn(name)) {
+                needs.allergens.insert(food->allergens.begin(), food->allergens.end());
+                if (!food->group.empty()) needs.mainTags.insert(food->group);
+                if (food->chokingUnder6) needs.chokingFoods.insert(food->name);
+            }
+        }
+    }
+    if (needs.allergens.count("鸡蛋")) needs.mainTags.insert("禽蛋");
+    if (std::any_of(aquatic.begin(), aquatic.end(), [&](const auto& a) { return needs.allergens.count(a); }))
+        needs.mainTags.insert("水产");
+    return needs;
 }
 
 bool energyPlausible(double kcal, double protein, double fat, double carbohydrate) {
@@ -259,10 +316,14 @@ std::vector<std::string> recipeProblems(const json& r) {
         std::set<std::string> tags;
         for (const auto& t : r["tags"])
             if (t.is_string()) tags.insert(t.get<std::string>());
+        for (const auto& t : tags) {
+            bool known = std::any_of(tagFacets().begin(), tagFacets().end(),
+                                     [&](const Facet& f) { return contains(f.values, t); });
+            // The filters offer only the vocabulary, so any other word hides the dish from its facet.
+            if (!known) out.push_back("tag \"" + t + "\" is not in the tag vocabulary");
+        }
         for (const char* facet : {"主材", "功效"}) {
-            const auto& values = std::find_if(tagFacets().begin(), tagFacets().end(), [&](const Facet& f) {
-                                     return f.name == facet;
-                                 })->values;
+            const auto& values = facetValues(facet);
             bool any = std::any_of(values.begin(), values.end(),
                                    [&](const std::string& v) { return tags.count(v); });
             if (!any) out.push_back(std::string("no ") + facet + " tag");
@@ -281,6 +342,21 @@ std::vector<std::string> ingredientProblems(const json& i) {
             out.push_back(std::string(field) + " must be a non-empty text");
     if (!i.contains("alias") || !isTextList(i["alias"], true))
         out.push_back("alias must be a list of non-empty texts");
+    if (!i.contains("allergens") || !isTextList(i["allergens"], true)) {
+        out.push_back("allergens must be a list of allergen words (empty when there are none)");
+    } else {
+        std::set<std::string> seen;
+        for (const auto& a : i["allergens"]) {
+            std::string word = a.get<std::string>();
+            if (!contains(allergenWords(), word)) out.push_back("\"" + word + "\" is not an allergen word");
+            if (!seen.insert(word).second) out.push_back("allergen " + word + " repeats");
+        }
+    }
+    if (!i.contains("group") || !i["group"].is_string() ||
+        !(i["group"] == "" || contains(facetValues("主材"), i["group"].get<std::string>())))
+        out.push_back("group must be a 主材 value or \"\"");
+    if (i.contains("chokingUnder6") && !i["chokingUnder6"].is_boolean())
+        out.push_back("chokingUnder6 must be a boolean");
     return out;
 }
 

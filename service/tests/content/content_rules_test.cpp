@@ -22,28 +22,77 @@ TEST(FoodNames, ReadsTheNameBeforeTheAmount) {
     for (const auto& [line, names] : cases) EXPECT_EQ(foodNamesOf(line), names) << line;
 }
 
-TEST(IngredientTerms, ResolvesExactNamesAndNamesMostlyMadeOfATerm) {
-    IngredientTerms terms;
-    for (const char* t : {"虾仁", "山药", "蛋", "葱"}) terms.add(t);
-    EXPECT_TRUE(terms.resolves("虾仁"));
-    EXPECT_TRUE(terms.resolves("鲜虾仁"));
-    EXPECT_TRUE(terms.resolves("铁棍山药"));
-    EXPECT_TRUE(terms.resolves("大葱"));
-    EXPECT_FALSE(terms.resolves("鹌鹑蛋")) << "a one-character term must not claim a longer food";
-    EXPECT_FALSE(terms.resolves("清水"));
+// A few foods whose names overlap the way real ones do: 蛋 inside 鹌鹑蛋, 蟹 inside 蟹味菇, 面条 after 荞麦.
+IngredientCatalogue smallCatalogue() {
+    return IngredientCatalogue(json::parse(R"([
+      {"id":"egg","name":"鸡蛋","alias":["蛋","蛋清"],"allergens":["鸡蛋"],"group":"禽蛋"},
+      {"id":"quail","name":"鹌鹑蛋","alias":[],"allergens":["鸡蛋"],"group":"禽蛋","chokingUnder6":true},
+      {"id":"soy","name":"生抽","alias":["酱油"],"allergens":["大豆","小麦"],"group":""},
+      {"id":"oyster","name":"蚝油","alias":[],"allergens":["贝类"],"group":""},
+      {"id":"driedShrimp","name":"虾皮","alias":[],"allergens":["虾"],"group":"水产"},
+      {"id":"shrimp","name":"虾仁","alias":[],"allergens":["虾"],"group":"水产"},
+      {"id":"yam","name":"山药","alias":["铁棍山药"],"allergens":[],"group":"蔬果"},
+      {"id":"mushroom","name":"蟹味菇","alias":[],"allergens":[],"group":"菌豆"},
+      {"id":"crab","name":"螃蟹","alias":["蟹"],"allergens":["蟹"],"group":"水产"},
+      {"id":"noodles","name":"面条","alias":[],"allergens":["小麦"],"group":"谷物"},
+      {"id":"buckwheat","name":"荞麦","alias":[],"allergens":[],"group":"谷物"}
+    ])"));
 }
 
-TEST(Allergens, FindsTheAllergenBehindEveryWordAndOnlyThere) {
-    const std::vector<std::pair<std::string, Words>> cases = {
-        {"皮蛋 2个", {"鸡蛋"}},  {"鹌鹑蛋 10个", {"鸡蛋"}}, {"虾皮 5克", {"虾"}},
-        {"海米 10克", {"虾"}},   {"蟹味菇 100克", {}},      {"鱿鱼 200克", {}},
-        {"鲍鱼 4只", {"贝类"}},  {"三文鱼 150克", {"鱼"}},  {"蒸鱼豉油 1勺", {}},
-        {"香油 几滴", {"芝麻"}}, {"芝麻菜 50克", {}},       {"面粉 200克", {"小麦"}},
-        {"玉米面 100克", {}},    {"奶白菜 300克", {}},      {"黄豆芽 200克", {"大豆"}},
-        {"牛百叶 200克", {}},    {"核桃仁 20克", {"坚果"}}, {"板栗 10颗", {}},
-        {"黄油 10克", {"牛奶"}}, {"芒果 1个", {"芒果"}},    {"生抽 1勺", {}},
+std::vector<std::string> idsIn(const IngredientCatalogue& c, std::string_view text) {
+    std::vector<std::string> ids;
+    for (const Food* f : c.foodsIn(text)) ids.push_back(f->id);
+    return ids;
+}
+
+TEST(IngredientCatalogue, CutsNamesLongestTermFirstAsTheDishDetailLinksThem) {
+    auto c = smallCatalogue();
+    const std::vector<std::pair<std::string, Names>> cases = {
+        {"鹌鹑蛋", {"quail"}},
+        {"蛋清", {"egg"}},
+        {"蟹味菇", {"mushroom"}},
+        {"荞麦面条", {"buckwheat", "noodles"}},
+        {"鲜虾仁", {"shrimp"}},
+        {"铁棍山药", {"yam"}},
+        {"清水", {}},
     };
-    for (const auto& [line, words] : cases) EXPECT_EQ(allergensIn(line), words) << line;
+    for (const auto& [name, ids] : cases) EXPECT_EQ(idsIn(c, name), ids) << name;
+    EXPECT_EQ(c.canonical("蛋清炒蟹"), "鸡蛋炒螃蟹");
+}
+
+TEST(IngredientCatalogue, ANameResolvesOnlyWhenItsTermsMakeUpHalfOfIt) {
+    auto c = smallCatalogue();
+    for (const char* food : {"虾仁", "鲜虾仁", "荞麦面条", "铁棍山药"}) EXPECT_TRUE(c.resolves(food)) << food;
+    for (const char* food : {"清水", "咸鸭蛋黄", "大葱"}) EXPECT_FALSE(c.resolves(food)) << food;
+}
+
+TEST(DishNeeds, CollectsAllergensKindsAndChokingHazardsOfEveryLine) {
+    auto c = smallCatalogue();
+    struct Case {
+        Names lines;
+        Words allergens, mainTags, choking;
+    };
+    const std::vector<Case> cases = {
+        // Soy sauce is a seasoning: allergens, but no kind of main food.
+        {{"生抽 1勺"}, {"大豆", "小麦"}, {}, {}},
+        // An egg white as a binder still makes the dish one with eggs.
+        {{"山药 200克", "蛋清 1个"}, {"鸡蛋"}, {"蔬果", "禽蛋"}, {}},
+        // Dried shrimp is aquatic food however little of it there is.
+        {{"虾皮 5克"}, {"虾"}, {"水产"}, {}},
+        // Oyster sauce has no group of its own; its shellfish makes the dish aquatic.
+        {{"蚝油 10克"}, {"贝类"}, {"水产"}, {}},
+        {{"鹌鹑蛋 6个", "蟹味菇 100克"}, {"鸡蛋"}, {"禽蛋", "菌豆"}, {"鹌鹑蛋"}},
+    };
+    for (const auto& k : cases) {
+        json recipe = {{"ingredients", k.lines}};
+        auto needs = dishNeeds(recipe, c);
+        EXPECT_EQ(needs.allergens, k.allergens) << k.lines[0];
+        EXPECT_EQ(needs.mainTags, k.mainTags) << k.lines[0];
+        EXPECT_EQ(needs.chokingFoods, k.choking) << k.lines[0];
+        EXPECT_TRUE(needs.unresolved.empty()) << k.lines[0];
+    }
+    auto needs = dishNeeds(json{{"ingredients", {"清水 500毫升", "虾仁 100克"}}}, c);
+    EXPECT_EQ(needs.unresolved, Names({"清水"}));
 }
 
 TEST(Energy, AcceptsPublishedFiguresAndCatchesTranscriptionSlips) {
@@ -78,6 +127,7 @@ TEST(RecipeSchema, AcceptsAWellFormedDishAndNamesEachFault) {
         {"dinner without stage", {{"stage", json::array()}}},
         {"allergen outside the vocabulary", {{"allergy", {"海鲜"}}}},
         {"no 功效 tag", {{"tags", {"禽蛋", "炒"}}}},
+        {"tag outside the vocabulary", {{"tags", {"禽蛋", "健脾开胃", "煎"}}}},
         {"soup without 汤 or 羹", {{"type", "soup"}}},
         {"no ingredients", {{"ingredients", json::array()}}},
         {"isSide as text", {{"isSide", "false"}}},
@@ -91,6 +141,26 @@ TEST(RecipeSchema, AcceptsAWellFormedDishAndNamesEachFault) {
     breakfast["meal"] = "breakfast";
     breakfast.erase("stage");
     EXPECT_TRUE(recipeProblems(breakfast).empty()) << "breakfasts suit every stage";
+}
+
+TEST(IngredientSchema, NeedsAllergensAndAGroupFromTheVocabulary) {
+    json good = json::parse(R"({"id":"ing002","name":"生抽","alias":["酱油"],"allergens":["大豆","小麦"],
+        "group":"","suitable":"炒菜","unsuitable":"大豆或小麦过敏者不吃","nutrition":"提鲜","select":"看配料表",
+        "store":"阴凉处"})");
+    EXPECT_TRUE(ingredientProblems(good).empty());
+    const std::vector<std::pair<std::string, json>> faults = {
+        {"no allergens member", {{"allergens", nullptr}}},
+        {"allergen outside the vocabulary", {{"allergens", {"海鲜"}}}},
+        {"repeated allergen", {{"allergens", {"大豆", "大豆"}}}},
+        {"group outside the 主材 values", {{"group", "调料"}}},
+        {"no group member", {{"group", nullptr}}},
+        {"choking flag as text", {{"chokingUnder6", "yes"}}},
+    };
+    for (const auto& [what, patch] : faults) {
+        json i = good;
+        i.merge_patch(patch);
+        EXPECT_FALSE(ingredientProblems(i).empty()) << what;
+    }
 }
 
 TEST(NutrientSchema, CatchesSlipsInTheFigures) {

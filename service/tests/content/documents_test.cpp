@@ -65,6 +65,30 @@ TEST(SitePages, PolicyPagesCarryTheSameTextAsTheArticles) {
     }
 }
 
+// A family must be able to tell who holds their data and how to reach them, and what protects the child.
+TEST(Articles, PolicyTextsNameTheOperatorAndTheChildrensSafeguards) {
+    for (const char* slug : {"terms", "privacy", "minor-statement"}) {
+        const json* article = articleBySlug(slug);
+        ASSERT_NE(article, nullptr) << slug;
+        std::string body = article->value("bodyHtml", std::string());
+        // The service writes the operator's settings in here.
+        for (const char* mark : {"{{operator_name}}", "{{operator_contact}}", "十四周岁", "单独同意"})
+            EXPECT_NE(body.find(mark), std::string::npos) << slug << " lacks " << mark;
+    }
+    for (const char* slug : {"privacy", "minor-statement"}) {
+        std::string body = articleBySlug(slug)->value("bodyHtml", std::string());
+        for (const char* needle : {"敏感个人信息", "生日、身高和体重", "云端副本", "负责人",
+                                   "保存到你注销账号为止", "投诉", "注销", "15 个工作日"})
+            EXPECT_NE(body.find(needle), std::string::npos) << slug << " lacks " << needle;
+    }
+    for (const char* page : {"privacy", "terms"}) {
+        auto it = shippedContent().sitePages.find(page);
+        ASSERT_NE(it, shippedContent().sitePages.end());
+        // Relative, so the link works under any site prefix.
+        EXPECT_NE(it->second.find("<a href=\"minor-statement\">"), std::string::npos) << page;
+    }
+}
+
 TEST(SitePages, AreSelfContainedUtf8PagesReadableOnAPhone) {
     const auto& pages = shippedContent().sitePages;
     ASSERT_EQ(pages.size(), 4u);
@@ -149,14 +173,27 @@ std::string normalised(std::string_view text) {
     return out;
 }
 
-std::vector<std::string> listedWords() {
-    std::vector<std::string> words;
+struct ListedWord {
+    std::string word;
+    std::vector<std::string> allowed;  // phrases in which the word is ordinary language
+};
+
+// Entries of words.txt: "word ~ phrase ~ phrase", compared normalised.
+std::vector<ListedWord> listedWords() {
+    std::vector<ListedWord> words;
     const auto& file = shippedContent().words;
     if (!file) return words;
     std::istringstream in(*file);
     for (std::string line; std::getline(in, line);) {
-        std::string w = normalised(line);
-        if (!line.empty() && line[0] != '#' && !w.empty()) words.push_back(w);
+        if (line.empty() || line[0] == '#') continue;
+        std::vector<std::string> parts;
+        for (size_t start = 0;;) {
+            size_t cut = line.find('~', start);
+            parts.push_back(normalised(line.substr(start, cut == std::string::npos ? cut : cut - start)));
+            if (cut == std::string::npos) break;
+            start = cut + 1;
+        }
+        if (!parts[0].empty()) words.push_back({parts[0], {parts.begin() + 1, parts.end()}});
     }
     return words;
 }
@@ -165,10 +202,13 @@ TEST(Words, AModestListWithoutSingleCharacters) {
     auto words = listedWords();
     EXPECT_GE(words.size(), 40u);
     std::set<std::string> seen;
-    for (const auto& w : words) {
+    for (const auto& [w, allowed] : words) {
         // The check matches inside longer text, so a single character would refuse ordinary sentences.
         EXPECT_GE(utf8Length(w), 2u) << w;
         EXPECT_TRUE(seen.insert(w).second) << w << " repeats";
+        // A phrase that does not hold its word never lets anything through.
+        for (const auto& phrase : allowed)
+            EXPECT_NE(phrase.find(w), std::string::npos) << w << " ~ " << phrase;
     }
 }
 
@@ -191,7 +231,7 @@ TEST(Words, NoneOccursInTheProductsOwnTexts) {
         for (const auto& a : *c.articles)
             for (const auto& run : textRuns(a.value("bodyHtml", std::string())))
                 texts.push_back(normalised(run));
-    for (const auto& w : words) {
+    for (const auto& [w, allowed] : words) {
         auto hit = std::find_if(texts.begin(), texts.end(),
                                 [&](const std::string& t) { return t.find(w) != std::string::npos; });
         EXPECT_EQ(hit, texts.end()) << "\"" << w << "\" would refuse the product's own text, e.g. " << *hit;

@@ -1,6 +1,7 @@
 // The recipe catalogue as the planner receives it: every recipes*.json file, concatenated in file-name order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <map>
 
@@ -47,6 +48,18 @@ std::string label(const Dish& d) {
     return d.file + " " + text(*d.record, "id") + " " + text(*d.record, "name");
 }
 
+const IngredientCatalogue& catalogue() {
+    static const IngredientCatalogue c(shippedContent().ingredients.value_or(json::array()));
+    return c;
+}
+
+// Breakfasts without a stage list suit every stage.
+bool suitsStage(const json& r, const std::string& stage) {
+    if (!r.contains("stage")) return text(r, "meal") == "breakfast";
+    auto stages = list(r, "stage");
+    return std::find(stages.begin(), stages.end(), stage) != stages.end();
+}
+
 // Joins the first problems into one failure message, so a broken file reads as a list, not a flood.
 std::string report(const std::vector<std::string>& problems, size_t limit = 40) {
     std::string out;
@@ -68,16 +81,21 @@ TEST(Recipes, EveryFileIsAListOfWellFormedDishes) {
     EXPECT_TRUE(problems.empty()) << report(problems);
 }
 
-TEST(Recipes, IdsAreUniqueAcrossFilesAndNamesWithinAFile) {
-    std::map<std::string, std::string> idSeenIn;
-    std::set<std::pair<std::string, std::string>> names;
+TEST(Recipes, IdsAndDishesAreUniqueAcrossBothMeals) {
+    std::map<std::string, std::string> idSeenIn, dishSeenAs;
     std::vector<std::string> problems;
     for (const auto& d : allDishes()) {
         std::string id = text(*d.record, "id"), name = text(*d.record, "name");
         if (!id.empty() && !idSeenIn.emplace(id, d.file).second)
             problems.push_back("id " + id + " in " + d.file + " is already used in " + idSeenIn[id]);
-        if (!name.empty() && !names.emplace(d.file, name).second)
-            problems.push_back(d.file + ": name " + name + " repeats");
+        // The same dish under another id splits its ratings and fills a week with it twice. Names are
+        // compared with every food under its main name and in any order ("南瓜小米粥" is "小米南瓜粥").
+        auto chars = utf8Chars(catalogue().canonical(name));
+        std::sort(chars.begin(), chars.end());
+        std::string sorted;
+        for (const auto& c : chars) sorted += c;
+        auto [it, fresh] = dishSeenAs.emplace(sorted, label(d));
+        if (!name.empty() && !fresh) problems.push_back(label(d) + " is the same dish as " + it->second);
     }
     EXPECT_TRUE(problems.empty()) << report(problems);
 }
@@ -104,41 +122,77 @@ TEST(Recipes, SideDishesBelongToAMainDishOfTheSameMeal) {
     EXPECT_TRUE(problems.empty()) << report(problems);
 }
 
-TEST(Recipes, AllergensAreNamedWhereverTheIngredientsContainThem) {
+TEST(Recipes, EveryFoodOfTheIngredientLinesIsInTheIngredientCatalogue) {
+    ASSERT_FALSE(catalogue().foods().empty()) << "ingredients.json is missing or empty";
+    // Allergens and main-ingredient tags are read from the catalogue, so an unknown food would hide its
+    // allergens from the check below.
+    std::map<std::string, int> missing;
+    std::set<std::string> foods;
+    for (const auto& d : allDishes()) {
+        for (const auto& line : list(*d.record, "ingredients"))
+            for (const auto& food : foodNamesOf(line)) foods.insert(food);
+        for (const auto& food : dishNeeds(*d.record, catalogue()).unresolved) ++missing[food];
+    }
+    ASSERT_FALSE(foods.empty());
+    std::vector<std::string> problems;
+    for (const auto& [food, uses] : missing) problems.push_back(food + " (" + std::to_string(uses) + "×)");
+    std::cout << "[content] ingredient coverage " << foods.size() - missing.size() << "/" << foods.size()
+              << "\n";
+    EXPECT_TRUE(problems.empty()) << "foods the ingredient catalogue does not know:" << report(problems, 100);
+}
+
+TEST(Recipes, AllergyListsNameEveryAllergenOfTheIngredients) {
     std::vector<std::string> problems;
     for (const auto& d : allDishes()) {
         auto named = list(*d.record, "allergy");
         std::set<std::string> have(named.begin(), named.end());
-        for (const auto& line : list(*d.record, "ingredients"))
-            for (const auto& allergen : allergensIn(line))
-                if (!have.count(allergen))
-                    problems.push_back(label(d) + ": \"" + line + "\" needs allergy " + allergen);
+        for (const auto& allergen : dishNeeds(*d.record, catalogue()).allergens)
+            if (!have.count(allergen)) problems.push_back(label(d) + ": needs allergy " + allergen);
     }
     EXPECT_TRUE(problems.empty()) << report(problems, 60);
 }
 
-TEST(Recipes, FoodsOfTheIngredientLinesHaveAnIngredientDetail) {
-    const auto& ingredients = shippedContent().ingredients;
-    ASSERT_TRUE(ingredients && ingredients->is_array());
-    IngredientTerms terms;
-    for (const auto& i : *ingredients) {
-        if (i.contains("name") && i["name"].is_string()) terms.add(i["name"].get<std::string>());
-        if (i.contains("alias") && i["alias"].is_array())
-            for (const auto& a : i["alias"])
-                if (a.is_string()) terms.add(a.get<std::string>());
+TEST(Recipes, MainIngredientTagsNameEveryKindOfFoodInTheDish) {
+    // "不吃 禽蛋" and "不吃 水产" drop dishes by these tags.
+    std::vector<std::string> problems;
+    for (const auto& d : allDishes()) {
+        auto tags = list(*d.record, "tags");
+        std::set<std::string> have(tags.begin(), tags.end());
+        for (const auto& tag : dishNeeds(*d.record, catalogue()).mainTags)
+            if (!have.count(tag)) problems.push_back(label(d) + ": needs the 主材 tag " + tag);
     }
-    std::map<std::string, int> foods;
-    for (const auto& d : allDishes())
-        for (const auto& line : list(*d.record, "ingredients"))
-            for (const auto& food : foodNamesOf(line)) ++foods[food];
-    ASSERT_FALSE(foods.empty());
-    std::vector<std::string> missing;
-    for (const auto& [food, uses] : foods)
-        if (!terms.resolves(food)) missing.push_back(food + " (" + std::to_string(uses) + "×)");
-    double covered = 1.0 - static_cast<double>(missing.size()) / static_cast<double>(foods.size());
-    std::cout << "[content] ingredient coverage " << foods.size() - missing.size() << "/" << foods.size()
-              << " (" << static_cast<int>(covered * 1000) / 10.0 << "%)" << report(missing, 100) << "\n";
-    EXPECT_GE(covered, 0.90) << "foods without an ingredient detail:" << report(missing, 100);
+    EXPECT_TRUE(problems.empty()) << report(problems, 60);
+}
+
+TEST(Recipes, NoDishForThreeToSixYearOldsHoldsAChokingHazard) {
+    std::vector<std::string> problems;
+    for (const auto& d : allDishes()) {
+        if (!suitsStage(*d.record, "3-6")) continue;
+        for (const auto& food : dishNeeds(*d.record, catalogue()).chokingFoods)
+            problems.push_back(label(d) + ": suits 3-6 but holds " + food);
+    }
+    EXPECT_TRUE(problems.empty()) << report(problems);
+}
+
+TEST(Recipes, EveryDishNamesHowItIsCooked) {
+    // Drinks blended from fruit and milk (香蕉牛奶, 胡萝卜苹果汁, 胡萝卜苹果橙汁; the carrot is only
+    // blanched) are not cooked, and the cooking facet has no word for blending.
+    const std::set<std::string> uncooked = {"b082", "b094", "d184"};
+    const auto& methods = facetValues("烹饪方式");
+    std::vector<std::string> problems;
+    for (const auto& d : allDishes()) {
+        auto tags = list(*d.record, "tags");
+        bool cooked = std::any_of(tags.begin(), tags.end(), [&](const std::string& t) {
+            return std::find(methods.begin(), methods.end(), t) != methods.end();
+        });
+        bool drink = std::find(tags.begin(), tags.end(), "饮品") != tags.end();
+        if (uncooked.count(text(*d.record, "id"))) {
+            if (!drink) problems.push_back(label(d) + ": listed as an uncooked drink but not tagged 饮品");
+        } else if (!cooked) {
+            problems.push_back(label(d) + ": no 烹饪方式 tag");
+        }
+    }
+    EXPECT_TRUE(problems.empty()) << report(problems);
 }
 
 TEST(Recipes, CatalogueIsLargeAndVariedEnoughForAWeekOfPlanning) {
