@@ -23,6 +23,8 @@ describe('page stack', () => {
     await page.waitForURL(/\/pages\/timeline\/index$/);
     assert.equal(await page.title(), '时光机 - Lumora');
     assert.equal(await page.locator('.recipe-page').isVisible(), false);
+    // The time machine is not stacked on itself: one step back is the Meals page again.
+    await page.locator('.tm-entry').first().click();
 
     await page.goBack();
     await page.waitForURL(/\/recipe$/);

@@ -74,8 +74,17 @@ export function appRouter(): Router | null {
   return router;
 }
 
+/** Whether the address names the page on top, with the same parameters (a page is never stacked on itself). */
+function isTopPage(path: string): boolean {
+  const top = openPages.value[openPages.value.length - 1];
+  if (!router || !top) return false;
+  const target = router.resolve(path);
+  return target.meta.page !== undefined && target.meta.page === top.route.meta.page && JSON.stringify(target.query) === JSON.stringify(top.route.query);
+}
+
 /** Opens a page on top of the current one, which stays alive below it. */
 export function navigateTo(path: string): void {
+  if (isTopPage(path)) return;
   pendingMove = 'push';
   void router?.push(path);
 }

@@ -36,23 +36,25 @@ describe('stages of breakfasts', () => {
 describe('avoidance words and allergens', () => {
   const ingredients = [
     { id: 'soy', name: '生抽', alias: ['酱油', '淡口酱油'] },
+    { id: 'dark', name: '老抽', alias: ['红烧酱油'] },
     { id: 'egg', name: '鸡蛋', alias: ['土鸡蛋'] },
   ];
   const recipes = [
     dinner('braised', { ingredients: ['生抽 10毫升', '排骨 500克'], allergy: ['大豆', '小麦'] }),
     dinner('omelette', { ingredients: ['土鸡蛋 2个'], allergy: [] }),
     dinner('rice', { ingredients: ['大米 100克'], allergy: [] }),
+    dinner('stew', { ingredients: ['老抽 5毫升', '牛肉 300克'], allergy: ['大豆', '小麦'] }),
     dinner('fish', { ingredients: ['鲈鱼 1条'], allergy: ['鱼'] }),
     { id: 'dip', name: '蘸料', meal: 'dinner', isSide: true, partner: 'fish', tags: [], ingredients: ['芝麻酱 10克'], allergy: ['芝麻'] },
   ];
 
   it.each([
-    ['酱油', ['omelette', 'rice', 'fish']], // an alias avoids the dish written with the food's name
-    ['淡口酱油', ['omelette', 'rice', 'fish']], // and any other alias of it
-    ['鸡蛋', ['braised', 'rice', 'fish']], // the name avoids a dish written with an alias
-    ['芝麻', ['braised', 'omelette', 'rice']], // the side dish's allergen comes with its dish
-    ['芝麻酱', ['braised', 'omelette', 'rice']], // so does the side dish's ingredient line
-    ['排骨，米', ['omelette', 'fish']],
+    ['酱油', ['omelette', 'rice', 'fish']], // an alias avoids dishes written with the foods' names, 生抽 and 老抽
+    ['淡口酱油', ['omelette', 'rice', 'fish', 'stew']], // another alias of 生抽 only
+    ['鸡蛋', ['braised', 'rice', 'fish', 'stew']], // the name avoids a dish written with an alias
+    ['芝麻', ['braised', 'omelette', 'rice', 'stew']], // the side dish's allergen comes with its dish
+    ['芝麻酱', ['braised', 'omelette', 'rice', 'stew']], // so does the side dish's ingredient line
+    ['排骨，米', ['omelette', 'fish', 'stew']],
   ])('"%s" leaves %j', async (words, left) => {
     const m = await freshMeals(recipes, ingredients);
     const res = m.recommendOnDemand({ ...emptyRecipeState(), stage: '6-12' }, {}, [], words);

@@ -24,8 +24,8 @@ interface Index {
   /** Side dishes by the id of the main dish they are served with. */
   sides: Map<string, Recipe[]>;
   allergens: WeakMap<Recipe, string[]>;
-  /** Lower-cased food name or alias → every lower-cased name of the foods that carry it; built lazily. */
-  foodNames: Map<string, string[]> | null;
+  /** Every food's lower-cased names (name first, then aliases); built lazily. */
+  foodNames: string[][] | null;
 }
 
 let index: Index | null = null;
@@ -160,27 +160,26 @@ export function keywordTextOf(r: Recipe): string {
   return t;
 }
 
-function foodNames(ix: Index): Map<string, string[]> {
+function foodNames(ix: Index): string[][] {
   if (ix.foodNames) return ix.foodNames;
-  const map = new Map<string, string[]>();
-  for (const ing of getIngredients()) {
-    const names = namesOf(ing).map((n) => n.toLowerCase());
-    for (const n of names) map.set(n, [...new Set([...(map.get(n) ?? []), ...names])]);
-  }
-  ix.foodNames = map;
-  return map;
+  ix.foodNames = getIngredients()
+    .map((ing) => namesOf(ing).map((n) => n.toLowerCase()))
+    .filter((names) => names.length > 0);
+  return ix.foodNames;
 }
 
 /**
- * Avoidance words with the other names of the foods they name: "酱油" also avoids "生抽", whose alias it
- * is, since ingredient lines use whichever name the cook wrote. Words keep their order, repeats dropped.
+ * Avoidance words with the other names of the foods they name: "酱油" also avoids "生抽" (whose alias it
+ * is) and "老抽" (alias "红烧酱油"), since ingredient lines use whichever name the cook wrote. A word found
+ * in any name of a food brings all of that food's names. Words keep their order, repeats dropped.
  */
 export function expandKeywords(words: readonly string[]): string[] {
-  const names = foodNames(current());
+  const foods = foodNames(current());
   const out = new Set<string>();
   for (const w of words) {
     out.add(w);
-    for (const n of names.get(w.toLowerCase()) ?? []) out.add(n);
+    const lw = w.toLowerCase();
+    for (const names of foods) if (names.some((n) => n.includes(lw))) for (const n of names) out.add(n);
   }
   return [...out];
 }
