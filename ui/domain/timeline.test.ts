@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { saveKind } from '../core/store';
-import { buildTmEvents, tmCalendar, tmLayout, tmPathD, tmSvg, tmVisible, type TmEvent } from './timeline';
+import { buildTmEvents, tmCalendar, tmLayout, tmPathD, tmStep, tmSvg, tmTitle, tmVisible, type TmEvent } from './timeline';
+import { dateStr } from './dates';
 
 beforeEach(() => {
   vi.useFakeTimers();
@@ -79,6 +80,21 @@ describe('buildTmEvents', () => {
     ]);
   });
 
+  it('each book and plan is finished by its own logs only', () => {
+    saveKind('readingPlans', [{ id: 'b1', name: '甲', mode: 'pages', total: 10 }, { id: 'b2', name: '乙', mode: 'pages', total: 10 }]);
+    saveKind('reading', [
+      { bookId: 'b1', date: '2026-06-02', amount: 6 },
+      { bookId: 'b2', date: '2026-06-03', amount: 8 },
+      { bookId: 'b1', date: '2026-06-05', amount: 4 },
+    ]);
+    saveKind('plans', [{ id: 'p1', name: '丙', total: 3 }, { id: 'p2', name: '丁', total: 3 }]);
+    saveKind('planLogs', [{ planId: 'p2', date: '2026-06-01', amount: 2 }, { planId: 'p1', date: '2026-06-04', amount: 3 }]);
+    expect(buildTmEvents().map((e) => `${e.date} ${e.title} ${e.sub}`)).toEqual([
+      '2026-06-05 读完《甲》 起 2026-06-02 · 共 4 天 · 10 页',
+      '2026-06-04 完成计划：丙 起 2026-06-04 · 共 1 天 · 3 次',
+    ]);
+  });
+
   it('orders newest first, keeps the build order within a day and drops the future', () => {
     saveKind('profile', { startDate: '2026-06-10' });
     saveKind('recipe', { health: [{ date: '2026-06-10', height: '120', weight: '22' }, { date: '2026-06-30', height: '1', weight: '1' }] });
@@ -94,6 +110,32 @@ describe('visible entries and the calendar', () => {
     const list = [ev('2026-06-02', 'health'), ev('2026-06-02'), ev('2026-05-01'), ev('2025-12-31')];
     expect(tmVisible(list, 'year', new Date(2026, 0, 1)).map((e) => e.date)).toEqual(['2026-05-01', '2026-06-02', '2026-06-02']);
     expect(tmVisible(list, 'month', new Date(2026, 5, 9), 'health')).toEqual([ev('2026-06-02', 'health')]);
+  });
+
+  it('draws one day\'s entries in the reverse of their build order', () => {
+    saveKind('profile', { startDate: '2026-06-10' });
+    saveKind('recipe', { health: [{ date: '2026-06-10', height: '120', weight: '22' }, { date: '2026-05-01', height: '118', weight: '21' }] });
+    const visible = tmVisible(buildTmEvents(), 'year', new Date(2026, 5, 15));
+    expect(visible.map((e) => `${e.date} ${e.type}`)).toEqual(['2026-05-01 health', '2026-06-10 health', '2026-06-10 enable']);
+  });
+
+  it('a stored date with stray blanks still falls in its month and on its calendar day', () => {
+    saveKind('profile', { startDate: ' 2026-06-03 ' });
+    const events = buildTmEvents();
+    expect(tmVisible(events, 'month', new Date(2026, 5, 20)).map((e) => e.date)).toEqual(['2026-06-03']);
+    expect(tmCalendar(2026, 5, events).find((c) => c?.day === 3)?.count).toBe(1);
+  });
+
+  it.each([
+    ['year', new Date(2026, 5, 15), -1, '2025-01-01', '2025 年'],
+    ['year', new Date(2026, 0, 1), 1, '2027-01-01', '2027 年'],
+    ['month', new Date(2026, 0, 31), -1, '2025-12-01', '2025 年 12 月'],
+    ['month', new Date(2026, 11, 15), 1, '2027-01-01', '2027 年 1 月'],
+    ['month', new Date(2026, 2, 31), 1, '2026-04-01', '2026 年 4 月'],
+  ] as const)('%s mode: ‹/› from %s by %i goes to %s, titled %s', (mode, from, dir, to, title) => {
+    const next = tmStep(mode, from, dir);
+    expect(dateStr(next)).toBe(to);
+    expect(tmTitle(mode, next)).toBe(title);
   });
 
   it('a day with six entries shows four icons and +2; weeks start on Monday', () => {

@@ -50,10 +50,26 @@ function scoreStars(score: unknown): string {
   return '★'.repeat(n) + '☆'.repeat(5 - n);
 }
 
+/**
+ * The logs of each plan, in stored order. Progress is worked out from a plan's own logs only, so handing each
+ * plan its share keeps ten years of logs from being walked once per plan.
+ */
+function logsById<T>(logs: readonly T[], ref: 'bookId' | 'planId'): Map<unknown, T[]> {
+  const by = new Map<unknown, T[]>();
+  for (const e of logs) {
+    if (!isPlainObject(e)) continue;
+    const list = by.get(e[ref]);
+    if (list) list.push(e);
+    else by.set(e[ref], [e]);
+  }
+  return by;
+}
+
 /** Builds every entry, newest first; entries after today or without a readable date are left out. */
 export function buildTmEvents(today: string = todayStr()): TmEvent[] {
   const out: TmEvent[] = [];
-  const add = (date: unknown, type: TmType, title: string, sub: string) => out.push({ date: text(date), type, title, sub });
+  // Stored dates may carry stray blanks; the entry keeps the bare date so periods and days match it.
+  const add = (date: unknown, type: TmType, title: string, sub: string) => out.push({ date: text(date).trim(), type, title, sub });
 
   const profile = loadKind('profile');
   if (isPlainObject(profile) && text(profile.startDate) !== '') {
@@ -98,23 +114,25 @@ export function buildTmEvents(today: string = todayStr()): TmEvent[] {
   }
 
   const books = getReadingPlans();
-  const readingLogs = getReadingLogs();
+  const readingLogs = logsById(getReadingLogs(), 'bookId');
   for (const b of books) {
     if (!isPlainObject(b)) continue;
-    let p = bookProgress(b, books, readingLogs);
+    const logs = readingLogs.get(b.id) ?? [];
+    let p = bookProgress(b, books, logs);
     // A plan completed by this very computation gets its finish date now; show it at once.
-    if (p.done && p.finishDate === '') p = bookProgress(b, books, readingLogs);
+    if (p.done && p.finishDate === '') p = bookProgress(b, books, logs);
     if (!p.done || p.finishDate === '') continue;
     const unit = b.mode === 'pages' ? ' 页' : b.mode === 'time' ? ' 分钟' : ' 章';
     add(p.finishDate, 'book', `读完《${text(b.name)}》`, `起 ${p.startDate} · 共 ${p.days} 天 · ${p.total}${unit}`);
   }
 
   const plans = getPlans();
-  const planLogs = getPlanLogs();
+  const planLogs = logsById(getPlanLogs(), 'planId');
   for (const pl of plans) {
     if (!isPlainObject(pl)) continue;
-    let p = planProgressOf(pl, plans, planLogs);
-    if (p.done && p.finishDate === '') p = planProgressOf(pl, plans, planLogs);
+    const logs = planLogs.get(pl.id) ?? [];
+    let p = planProgressOf(pl, plans, logs);
+    if (p.done && p.finishDate === '') p = planProgressOf(pl, plans, logs);
     if (!p.done || p.finishDate === '') continue;
     const unit = typeof pl.unit === 'string' && pl.unit.trim() !== '' ? pl.unit : ' 次';
     add(p.finishDate, 'plan', `完成计划：${text(pl.name)}`, `起 ${p.startDate} · 共 ${p.days} 天 · ${p.total}${unit}`);
