@@ -143,11 +143,11 @@ const PAGES = [
   { name: 'today', title: '今日 - Lumora', nav: 'today', content: '[data-testid=checkin-card]' },
   { name: 'recipe', title: '食谱 - Lumora', nav: 'recipe', content: '[data-card=week]' },
   { name: 'webview', title: 'Lumora', bare: true, content: 'iframe.frame' },
-  { name: 'companion', title: '学伴 - Lumora', nav: 'companion', content: null },
+  { name: 'companion', title: '学伴 - Lumora', nav: 'companion', content: '[data-card=companion-timer]' },
   { name: 'plan', title: '计划 - Lumora', nav: 'plan', content: null },
   { name: 'settings', title: '设置 - Lumora', nav: 'settings', content: null },
   { name: 'mine', title: '我的 - Lumora', nav: '', content: null },
-  { name: 'timeline', title: '时光机 - Lumora', nav: '', content: null },
+  { name: 'timeline', title: '时光机 - Lumora', nav: '', content: '[data-testid=timeline-page]' },
 ];
 
 async function waitForTitle(page, title) {
