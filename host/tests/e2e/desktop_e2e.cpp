@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include "process.h"
@@ -27,6 +28,18 @@ std::string env_or_empty(const char* name) {
 std::string read_text(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Reads the file until it holds `expected` or the limit passes; answers what it held last.
+std::string wait_for_content(const fs::path& path, const std::string& expected,
+                             std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::string text = read_text(path);
+    while (text != expected && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        text = read_text(path);
+    }
+    return text;
 }
 
 bool is_program(const std::string& path) {
@@ -448,6 +461,117 @@ TEST_F(Desktop, RecipeCatalogueComesFromTheChosenService) {
                                         offered_ids, std::chrono::seconds(30));
     EXPECT_EQ(cached, offered_ids) << "the recipe catalogue from " << origin
                                    << " did not reach the page's cache";
+    session->end();
+    EXPECT_EQ(wait_for_file(exit_file.string(), std::chrono::seconds(30)), "0\n");
+}
+
+// Files the page offers for download (the plans page's CSV export, the JSON backup, a data: address) are
+// saved into the user's downloads folder under plain names, never over an existing file, and the window stays
+// on the app's page.
+TEST_F(Desktop, DownloadsLandInTheDownloadsFolder) {
+    // A Chinese desktop names its downloads folder "下载"; it does not exist yet.
+    std::ofstream(home_ / "config" / "user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"$HOME/下载\"\n";
+    const auto downloads = home_ / "home" / "下载";
+    const auto exit_file = home_ / "exit-code";
+    auto session = launch(exit_file);
+    ASSERT_TRUE(session);
+    const auto seeded = session->execute(R"JS(
+        const kind = (v) => JSON.stringify({ data: JSON.stringify(v) });
+        localStorage.setItem("mp_first_boot_v1", JSON.stringify({ data: "1" }));
+        localStorage.setItem("mp_kind_readingPlans", kind([{ id: "b1", name: "西游记\"青少版\"", mode: "pages", total: 200 }]));
+        localStorage.setItem("mp_kind_reading", kind([{ bookId: "b1", date: "2026-08-03", amount: 12 },
+                                                      { bookId: "b1", date: "2026-08-04", amount: 3 }]));
+        location.assign("/pages/plan/index");
+        return true;)JS");
+    ASSERT_EQ(seeded, true) << seeded.dump();
+
+    // The page's own date, as the file name carries it.
+    const std::string click_export = R"JS(
+        const card = document.querySelector("[data-card=reading]");
+        const button = card && [...card.querySelectorAll("button")].find((b) => b.textContent.trim() === "📤 导出");
+        if (!button) return "";
+        const d = new Date();
+        button.click();
+        return String(d.getFullYear()) + String(d.getMonth() + 1).padStart(2, "0") + String(d.getDate()).padStart(2, "0");)JS";
+    json day = session->execute(click_export);
+    for (int i = 0; i < 200 && day == ""; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        day = session->execute(click_export);
+    }
+    ASSERT_TRUE(day.is_string() && day.get<std::string>().size() == 8) << day.dump();
+    const std::string csv =
+        "\xEF\xBB\xBF\"日期\",\"书名\",\"计量\",\"当日进度\"\n"
+        "\"2026-08-04\",\"西游记\"\"青少版\"\"\",\"页\",\"3\"\n"
+        "\"2026-08-03\",\"西游记\"\"青少版\"\"\",\"页\",\"12\"";
+    const auto csv_file = downloads / ("阅读记录_" + day.get<std::string>() + ".csv");
+    EXPECT_EQ(wait_for_content(csv_file, csv, std::chrono::seconds(20)), csv);
+
+    // The same export again keeps the first file and saves the second beside it.
+    ASSERT_EQ(session->execute(click_export), day);
+    const auto csv_again = downloads / ("阅读记录_" + day.get<std::string>() + " (1).csv");
+    EXPECT_EQ(wait_for_content(csv_again, csv, std::chrono::seconds(20)), csv);
+    EXPECT_EQ(read_text(csv_file), csv);
+
+    // A backup file as the settings page offers it: a JSON blob behind an invisible link, let go after 1 s.
+    const json backup = session->execute(R"JS(
+        const text = JSON.stringify({ _type: "lumora_settings_export", _v: 1,
+                                      reading: JSON.parse(JSON.parse(localStorage.getItem("mp_kind_reading")).data) }, null, 2);
+        const url = URL.createObjectURL(new Blob([text], { type: "application/json" }));
+        const a = document.createElement("a");
+        a.href = url;
+        a.download = "Lumora设置_我_20260803.json";
+        document.body.appendChild(a);
+        a.click();
+        a.remove();
+        setTimeout(() => URL.revokeObjectURL(url), 1000);
+        return text;)JS");
+    ASSERT_TRUE(backup.is_string()) << backup.dump();
+    EXPECT_EQ(wait_for_content(downloads / "Lumora设置_我_20260803.json", backup.get<std::string>(),
+                               std::chrono::seconds(20)),
+              backup.get<std::string>());
+
+    // A data: address, and a name that tries to leave the folder, land inside it under a plain name. One
+    // click at a time: a second navigation in the same task would cancel the first.
+    const std::string click_link = R"JS(
+        const a = document.createElement("a");
+        a.href = arguments[0];
+        a.download = arguments[1];
+        document.body.appendChild(a);
+        a.click();
+        a.remove();
+        return true;)JS";
+    ASSERT_EQ(session->execute(click_link,
+                               json::array({"data:text/plain;charset=utf-8,%E4%BD%A0%E5%A5%BD", "说明.txt"})),
+              true);
+    EXPECT_EQ(wait_for_content(downloads / "说明.txt", "你好", std::chrono::seconds(20)), "你好");
+    ASSERT_EQ(
+        session->execute(click_link, json::array({"data:application/json,%7B%7D", "../../逃出/x:y.json"})),
+        true);
+    EXPECT_EQ(wait_for_content(downloads / "x_y.json", "{}", std::chrono::seconds(20)), "{}");
+    // Sent to such an address without a download name, the window saves it rather than showing it.
+    ASSERT_EQ(session->execute("location.href = arguments[0]; return true;",
+                               json::array({"data:text/csv;charset=utf-8,a%2Cb"})),
+              true);
+    std::string shown_as;
+    for (int i = 0; i < 200 && shown_as.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        for (const auto& entry : fs::directory_iterator(downloads))
+            if (read_text(entry.path()) == "a,b") shown_as = entry.path().filename().string();
+    }
+    EXPECT_FALSE(shown_as.empty()) << "the navigated data: address was not saved";
+    EXPECT_FALSE(fs::exists(home_ / "逃出"));
+    EXPECT_FALSE(fs::exists(home_ / "home" / "逃出"));
+
+    // Nothing else was written there (no half-finished files), and the page never left.
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(downloads))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names,
+              (std::set<std::string>{csv_file.filename().string(), csv_again.filename().string(),
+                                     "Lumora设置_我_20260803.json", "说明.txt", "x_y.json", shown_as}));
+    EXPECT_EQ(session->execute("return location.href;"), "lumora://app/pages/plan/index");
+    EXPECT_EQ(session->execute_async("window.__LUMORA_HOST__.version().then(arguments[0]);"), "1.4.0");
+
     session->end();
     EXPECT_EQ(wait_for_file(exit_file.string(), std::chrono::seconds(30)), "0\n");
 }

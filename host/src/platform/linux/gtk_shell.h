@@ -43,8 +43,8 @@ class GtkShell final : public Shell {
 // scheme_handler.cpp: answers the page's own scheme from the delegate's files.
 void register_app_scheme(WebKitWebContext* context, GtkShell& shell);
 
-// navigation_policy.cpp: no second window, the top frame pinned to the app's origin, generated downloads
-// left to WebKit.
+// navigation_policy.cpp: no second window, the top frame pinned to the app's origin, downloads saved into
+// the user's downloads folder.
 void install_navigation_policy(WebKitWebView* view, GtkShell& shell);
 
 // web_context.cpp: the context with the page's data folder, the scheme's security, notification permission

@@ -1,16 +1,131 @@
 // What the web view may open: no second window, and a top frame that never leaves the app's own origin.
 // Frames inside the page (the service's sign-in pages among them) load from wherever they point.
+// Files the page offers (backup, CSV exports) are downloads saved into the user's downloads folder.
+#include <fcntl.h>
+#include <glib/gstdio.h>
+
+#include <cerrno>
+#include <memory>
 #include <string>
 
 #include "core/bridge.h"
+#include "core/file_name.h"
+#include "core/folders.h"
 #include "platform/linux/gtk_shell.h"
 
 namespace lumora::platform {
 
 namespace {
 
+struct GFree {
+    void operator()(gpointer p) const { g_free(p); }
+};
+using GCharPtr = std::unique_ptr<gchar, GFree>;
+
+// Room left for " (9999)" within the 255 bytes most file systems allow for a name.
+constexpr std::size_t kMaxNameBytes = 240;
+constexpr int kMaxNameAttempts = 10000;
+
 bool is_web_address(const char* uri) {
     return g_str_has_prefix(uri, "http://") || g_str_has_prefix(uri, "https://");
+}
+
+bool is_generated_address(const char* uri) {
+    return g_str_has_prefix(uri, "blob:") || g_str_has_prefix(uri, "data:");
+}
+
+// Cuts UTF-8 text to at most `limit` bytes without splitting a character.
+std::string cut_utf8(std::string text, std::size_t limit) {
+    if (text.size() <= limit) return text;
+    std::size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    text.resize(end);
+    return text;
+}
+
+// The page's suggested name as a plain file name: no folders, no characters file systems refuse, no leading
+// dot (a hidden file) and not empty.
+std::string plain_file_name(const char* suggested) {
+    std::string name = to_valid_utf8(suggested ? suggested : "");
+    const auto slash = name.find_last_of("/\\");
+    if (slash != std::string::npos) name.erase(0, slash + 1);
+    name = sanitize_file_name(name);
+    for (char& c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) c = '_';
+    }
+    const auto first = name.find_first_not_of(" .");
+    const auto last = name.find_last_not_of(" .");
+    name = first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
+    if (name.empty()) name = "download";
+    if (name.size() > kMaxNameBytes) {
+        const auto dot = name.rfind('.');
+        const std::string ext = dot != std::string::npos && name.size() - dot <= 16 ? name.substr(dot) : "";
+        name = cut_utf8(name.substr(0, name.size() - ext.size()), kMaxNameBytes - ext.size()) + ext;
+    }
+    return name;
+}
+
+// "name.csv", then "name (1).csv", "name (2).csv", …
+std::string numbered_name(const std::string& name, int n) {
+    if (n == 0) return name;
+    const auto dot = name.rfind('.');
+    const bool has_ext = dot != std::string::npos && dot > 0;
+    const std::string stem = has_ext ? name.substr(0, dot) : name;
+    const std::string ext = has_ext ? name.substr(dot) : "";
+    return stem + " (" + std::to_string(n) + ")" + ext;
+}
+
+std::string downloads_folder() {
+    const char* xdg = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+    if (xdg && *xdg) return xdg;
+    GCharPtr fallback(g_build_filename(g_get_home_dir(), "Downloads", nullptr));
+    return fallback.get();
+}
+
+// Claims a fresh file in the folder by creating it exclusively, so two downloads of one name never meet and
+// no existing file is ever replaced. Empty when nothing could be claimed.
+std::string claim_destination(const std::string& folder, const std::string& name) {
+    for (int n = 0; n < kMaxNameAttempts; ++n) {
+        GCharPtr path(g_build_filename(folder.c_str(), numbered_name(name, n).c_str(), nullptr));
+        const int fd = g_open(path.get(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            g_close(fd, nullptr);
+            return path.get();
+        }
+        if (errno != EEXIST) return {};
+    }
+    return {};
+}
+
+void on_download_failed(WebKitDownload* download, GError*, gpointer) {
+    // The claimed file stays only if it received something; an empty claim is ours to take back.
+    const char* uri = webkit_download_get_destination(download);
+    if (!uri) return;
+    GCharPtr path(g_filename_from_uri(uri, nullptr, nullptr));
+    GStatBuf st;
+    if (path && g_stat(path.get(), &st) == 0 && st.st_size == 0) g_remove(path.get());
+}
+
+gboolean on_decide_destination(WebKitDownload* download, const gchar* suggested, gpointer) {
+    const std::string folder = downloads_folder();
+    std::string target;
+    if (g_mkdir_with_parents(folder.c_str(), 0755) == 0)
+        target = claim_destination(folder, plain_file_name(suggested));
+    GCharPtr uri(target.empty() ? nullptr : g_filename_to_uri(target.c_str(), nullptr, nullptr));
+    if (!uri) {
+        webkit_download_cancel(download);
+        return TRUE;
+    }
+    // The file was created empty just now for this download alone.
+    webkit_download_set_allow_overwrite(download, TRUE);
+    webkit_download_set_destination(download, uri.get());
+    g_signal_connect(download, "failed", G_CALLBACK(on_download_failed), nullptr);
+    return TRUE;
+}
+
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
+    g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
 }
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -32,10 +147,11 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
         if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
         const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
         if (!uri || is_app_address(uri, origin)) return FALSE;
-        // Downloads of generated files (backup, CSV) come as blob: or data: addresses; leave them to WebKit.
-        if ((g_str_has_prefix(uri, "blob:") || g_str_has_prefix(uri, "data:")) &&
-            !webkit_response_policy_decision_is_mime_type_supported(response))
-            return FALSE;
+        // Generated files (backup, CSV) are saved whatever their type: shown, they would replace the page.
+        if (is_generated_address(uri)) {
+            webkit_policy_decision_download(decision);
+            return TRUE;
+        }
         // The top frame never leaves the app's own origin; web pages open in the system browser instead.
         if (is_web_address(uri)) (void)open_uri(uri);
         webkit_policy_decision_ignore(decision);
@@ -48,6 +164,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 
 void install_navigation_policy(WebKitWebView* view, GtkShell& shell) {
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &shell);
+    g_signal_connect(webkit_web_view_get_context(view), "download-started", G_CALLBACK(on_download_started),
+                     nullptr);
 }
 
 }  // namespace lumora::platform
