@@ -1,5 +1,5 @@
-// Starts a browser download of a data address: decoded into a blob so large pictures are not limited
-// by the length of a link address.
+// Browser downloads: generated files as blobs, data addresses decoded into a blob so large pictures are not
+// limited by the length of a link address.
 
 /** The base64 content of a data address: everything after its first comma. */
 export function base64Of(dataUrl: string): string {
@@ -21,7 +21,12 @@ export function dataUrlToBlob(dataUrl: string): Blob {
 }
 
 export function downloadDataUrl(dataUrl: string, fileName: string): void {
-  const url = URL.createObjectURL(dataUrlToBlob(dataUrl));
+  downloadBlob(dataUrlToBlob(dataUrl), fileName);
+}
+
+/** Hands a blob to the browser (or the desktop web view) as a file download. */
+export function downloadBlob(blob: Blob, fileName: string): void {
+  const url = URL.createObjectURL(blob);
   const a = document.createElement('a');
   a.href = url;
   a.download = fileName;
