@@ -145,7 +145,7 @@ const PAGES = [
   { name: 'webview', title: 'Lumora', bare: true, content: 'iframe.frame' },
   { name: 'companion', title: '学伴 - Lumora', nav: 'companion', content: '[data-card=companion-timer]' },
   { name: 'plan', title: '计划 - Lumora', nav: 'plan', content: '[data-card=reading]' },
-  { name: 'settings', title: '设置 - Lumora', nav: 'settings', content: null },
+  { name: 'settings', title: '设置 - Lumora', nav: 'settings', content: '[data-card=settings-schedule]' },
   { name: 'mine', title: '我的 - Lumora', nav: '', content: null },
   { name: 'timeline', title: '时光机 - Lumora', nav: '', content: '[data-testid=timeline-page]' },
 ];

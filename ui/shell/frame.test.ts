@@ -15,6 +15,8 @@ describe('category shares', () => {
     ['equal ends count a whole day', [{ time: '08:00-08:00', type: '娱乐' }, { time: '09:00-09:00', type: '其他' }], { 学习: 0, 运动: 0, 娱乐: 50, 休息: 0 }],
     ['garbage', [null, { time: 5 }, { time: 'ab:cd-ef' }], { 学习: 0, 运动: 0, 娱乐: 0, 休息: 0 }],
     ['not a list', 'x', { 学习: 0, 运动: 0, 娱乐: 0, 休息: 0 }],
+    // 29 of 200 minutes is exactly 14.5 % and rounds half up; 171 of 200 is 85.5 %.
+    ['exact halves round up', [{ time: '08:00-08:29', type: '学习' }, { time: '09:00-11:51', type: '运动' }], { 学习: 15, 运动: 86, 娱乐: 0, 休息: 0 }],
   ])('%s', (_n, items, expected) => expect(pct(items)).toEqual(expected));
 });
 

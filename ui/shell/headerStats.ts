@@ -43,7 +43,8 @@ export function categoryShares(items: unknown): { name: string; color: string; p
   return HEADER_CATEGORIES.map((c) => ({
     name: c.name,
     color: c.color,
-    pct: total > 0 ? Math.round(((byCat[c.name] ?? 0) / total) * 100) : 0,
+    // Multiplying first keeps exact halves exact: 29 of 200 minutes is 14.5 %, shown as 15.
+    pct: total > 0 ? Math.round(((byCat[c.name] ?? 0) * 100) / total) : 0,
   }));
 }
 
