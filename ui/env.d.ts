@@ -15,4 +15,6 @@ interface ImportMetaEnv {
   readonly VITE_DY_CLIENT_KEY?: string;
   readonly VITE_VERSION?: string;
   readonly VITE_BUILD_ID?: string;
+  /** Milliseconds since the epoch. */
+  readonly VITE_BUILD_TIME?: string;
 }

@@ -1,6 +1,10 @@
 import { defineConfig } from 'vitest/config';
 import vue from '@vitejs/plugin-vue';
 
+// The settings page shows when the build was made. CMake passes its own stamp; a plain `npm run build`
+// stamps the time it runs.
+if (!/^\d+$/.test(process.env.VITE_BUILD_TIME ?? '')) process.env.VITE_BUILD_TIME = String(Date.now());
+
 export default defineConfig({
   plugins: [vue()],
   base: '/',

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { httpOrigin, resolveServiceBase } from './config';
+import { httpOrigin, parseBuildTime, resolveServiceBase } from './config';
 
 describe('service address', () => {
   it.each([
@@ -26,4 +26,16 @@ describe('service address', () => {
     ['the desktop origin is not a service', { ...none, pageOrigin: 'lumora://app', buildDefault: 'http://10.0.0.2:8787' }, 'http://10.0.0.2:8787'],
     ['a file page with nothing configured', { ...none, pageOrigin: 'null' }, 'http://127.0.0.1:8787'],
   ])('%s', (_name, sources, expected) => expect(resolveServiceBase(sources)).toBe(expected));
+});
+
+describe('build time', () => {
+  it.each([
+    ['1785772800000', 1785772800000],
+    [' 1785772800000 ', 1785772800000],
+    ['0', null],
+    ['', null],
+    ['1.7e12', null],
+    ['2026-08-05', null],
+    [undefined, null],
+  ])('%j → %s', (text, expected) => expect(parseBuildTime(text)).toBe(expected));
 });

@@ -23,6 +23,13 @@ export function httpOrigin(text: unknown): string | null {
   }
 }
 
+/** The build time in milliseconds since the epoch (digits only), or null when none was given. */
+export function parseBuildTime(text: unknown): number | null {
+  if (typeof text !== 'string' || !/^\d{1,15}$/.test(text.trim())) return null;
+  const ms = Number(text.trim());
+  return ms > 0 ? ms : null;
+}
+
 export interface ServiceSources {
   fromHost: string | null;
   fromBuild: string | undefined;
@@ -60,6 +67,8 @@ export const config = {
   dyClientKey: env.VITE_DY_CLIENT_KEY || '',
   version: env.VITE_VERSION || '1.4.0',
   buildId: env.VITE_BUILD_ID || 'dev',
+  /** When this build was made (ms since the epoch); the build stamps it, so null only for a broken value. */
+  buildTime: parseBuildTime(env.VITE_BUILD_TIME),
   /** Origin under which the desktop program serves this interface. */
   desktopOrigin: 'lumora://app',
 } as const;

@@ -51,16 +51,18 @@ describe('export', () => {
 });
 
 describe('import', () => {
-  it('export then import changes nothing and reports success', async () => {
+  it('export then import leaves every stored record exactly as it was and reports success', async () => {
     saveKind('tasks', [{ id: 'a', name: 'x', target: '' }]);
     saveKind('companion', null);
+    saveKind('profile', { name: '朵朵' });
     const before = KINDS.map((k) => memoryStore().raw(`mp_kind_${k}`));
     vi.useFakeTimers();
     const after = vi.fn();
     await expect(importAll({ pickFile: fileOf(backupText()), afterImport: after })).resolves.toBe('imported');
     expect(toasts).toEqual(['导入成功，正在刷新']);
     expect(confirms).toEqual(['导入设置']);
-    expect(KINDS.map((k) => loadKind(k))).toEqual(KINDS.map((_k, i) => (before[i] ? JSON.parse(JSON.parse(before[i] as string).data) : null)));
+    // Kinds that were never stored stay missing; the rest keep their bytes.
+    expect(KINDS.map((k) => memoryStore().raw(`mp_kind_${k}`))).toEqual(before);
     expect(after).not.toHaveBeenCalled();
     vi.advanceTimersByTime(800);
     expect(after).toHaveBeenCalledOnce();
@@ -70,9 +72,11 @@ describe('import', () => {
   it('replaces only the kinds the file holds; null is written as null', async () => {
     saveKind('tasks', [{ id: 'a' }]);
     saveKind('schedule', [{ time: '08:00' }]);
-    await importAll({ pickFile: fileOf('{"tasks": [], "alarms": null, "other": 1}') });
+    saveKind('alarms', [{ time: '07:00' }]);
+    await importAll({ pickFile: fileOf('{"tasks": [], "alarms": null, "reading": null, "other": 1}') });
     expect(loadKind('tasks')).toEqual([]);
     expect(memoryStore().raw('mp_kind_alarms')).toBe('{"data":"null"}');
+    expect(memoryStore().raw('mp_kind_reading')).toBeNull();
     expect(loadKind('schedule')).toEqual([{ time: '08:00' }]);
     expect(memoryStore().raw('mp_kind_other')).toBeNull();
   });
@@ -105,7 +109,7 @@ describe('import', () => {
     await expect(importAll({ pickFile: fileOf(big) })).resolves.toBe('failed');
     expect(loadKind('schedule')).toEqual([1]);
     expect(loadKind('tasks')).toEqual([2]);
-    expect(loadKind('alarms')).toBeNull();
+    expect(memoryStore().raw('mp_kind_alarms')).toBeNull();
     expect(toasts[0]).toMatch(/^导入失败/);
   });
 

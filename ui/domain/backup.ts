@@ -1,10 +1,11 @@
 // The backup file: every kind record as plain JSON, exported to disk and imported back by replacing
 // whole kinds.
 import { confirmDialog, toast } from '../core/feedback';
-import { KINDS } from '../core/keys';
+import { KIND_PREFIX, KINDS } from '../core/keys';
 import { getProfile } from './profile';
-import { loadKind, saveKind, isPlainObject } from '../core/store';
+import { getStorageSync, loadKind, saveKind, isPlainObject } from '../core/store';
 import { dateStr } from './dates';
+import { snapshotKinds } from './reset';
 
 export const BACKUP_TYPE = 'lumora_settings_export';
 export const BACKUP_VERSION = 1;
@@ -75,28 +76,28 @@ export function parseBackupText(text: unknown): ParsedBackup {
 }
 
 /**
- * Writes every kind the backup holds (null included). When the store refuses a write, the kinds
- * already written are put back as they were, so a failed import changes nothing, and it throws.
+ * Writes every kind the backup holds (null included). When the store refuses a write, every kind goes
+ * back to what it was, so a failed import changes nothing, and it throws. Answers the number of kinds
+ * the file held.
  */
 export function applyBackup(data: Record<string, unknown>): number {
-  const previous: [string, unknown][] = [];
+  const undo = snapshotKinds();
+  let count = 0;
   try {
     for (const kind of KINDS) {
       if (!Object.prototype.hasOwnProperty.call(data, kind)) continue;
-      previous.push([kind, loadKind(kind)]);
-      saveKind(kind, data[kind]);
+      count++;
+      const value = data[kind];
+      // A null for a kind this machine never stored reads the same as the missing kind: leave it missing,
+      // so exporting and importing again leaves the store exactly as it was.
+      if (value === null && getStorageSync(KIND_PREFIX + kind) === '') continue;
+      saveKind(kind, value);
     }
   } catch (err) {
-    for (const [kind, value] of previous.reverse()) {
-      try {
-        saveKind(kind, value);
-      } catch {
-        /* the old value was stored before, so this only fails if the store broke meanwhile */
-      }
-    }
+    undo();
     throw err;
   }
-  return previous.length;
+  return count;
 }
 
 function pickJsonFile(): Promise<File | null> {

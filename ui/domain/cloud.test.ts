@@ -1,12 +1,14 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { memoryStore } from '../test/setup';
-import { setFeedbackHandlers } from '../core/feedback';
+import { setFeedbackHandlers, type ConfirmOptions } from '../core/feedback';
 import { KINDS } from '../core/keys';
 import { updateMine } from '../core/mine';
 import { loadKind, saveKind } from '../core/store';
 import { pullAllFromCloud, pullFromCloud, pushAllToCloud, syncToCloud } from './cloud';
 
 let toasts: string[];
+let consent: ConfirmOptions[];
+let agree: boolean;
 let seen: { url: string; method: string; body: Record<string, unknown> | null; anon: string | undefined }[];
 
 function cloud(store: Record<string, unknown>, failKinds: string[] = []) {
@@ -26,7 +28,17 @@ function cloud(store: Record<string, unknown>, failKinds: string[] = []) {
 beforeEach(() => {
   toasts = [];
   seen = [];
-  setFeedbackHandlers({ toast: (t) => toasts.push(t), confirm: async () => true, showBusy: () => {}, hideBusy: () => {} });
+  consent = [];
+  agree = true;
+  setFeedbackHandlers({
+    toast: (t) => toasts.push(t),
+    confirm: async (o) => {
+      consent.push(o);
+      return agree;
+    },
+    showBusy: () => {},
+    hideBusy: () => {},
+  });
 });
 afterEach(() => {
   vi.unstubAllGlobals();
@@ -77,6 +89,42 @@ describe('pullAllFromCloud', () => {
 });
 
 describe('settings actions', () => {
+  it('uploads only after the guardian agrees in a dialog that names all fourteen kinds and the child\'s data', async () => {
+    updateMine({ anonId: 'A' });
+    saveKind('profile', { name: '朵朵', birthday: '2018-01-07' });
+    const remote: Record<string, unknown> = {};
+    cloud(remote);
+    agree = false;
+    await expect(syncToCloud()).resolves.toBeNull();
+    expect(seen).toEqual([]);
+    expect(toasts).toEqual([]);
+    const asked = consent[0];
+    expect(asked).toMatchObject({ title: '同步到云端', confirmText: '同意并上传' });
+    for (const label of ['作息表', '每日任务', '提醒', '打卡记录', '阅读记录', '目标完成情况', '短期目标', '阅读计划', '万能计划', '计划记录', '孩子资料', '学伴当前状态', '菜谱安排与身高体重记录', '学伴历史记录']) {
+      expect(asked.content).toContain(label);
+    }
+    expect(asked.content).toContain('14 类');
+    expect(asked.content).toContain('生日、身高和体重');
+
+    agree = true;
+    await expect(syncToCloud()).resolves.toEqual({ done: 14, fail: 0 });
+    expect(remote.profile).toEqual({ name: '朵朵', birthday: '2018-01-07' });
+    expect(toasts).toEqual(['已同步 14 项']);
+  });
+
+  it('declining the pull leaves every kind as it was', async () => {
+    updateMine({ anonId: 'A' });
+    saveKind('tasks', [{ id: 'local' }]);
+    cloud({ tasks: [] });
+    agree = false;
+    const reload = vi.fn();
+    await expect(pullFromCloud(reload)).resolves.toBeNull();
+    expect(consent.map((c) => c.title)).toEqual(['从云端拉取']);
+    expect(seen).toEqual([]);
+    expect(loadKind('tasks')).toEqual([{ id: 'local' }]);
+    expect(reload).not.toHaveBeenCalled();
+  });
+
   it.each([syncToCloud, () => pullFromCloud()])('ask to sign in first without an identifier', async (action) => {
     cloud({});
     await action();

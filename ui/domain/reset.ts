@@ -1,15 +1,53 @@
 // Empties every kind record at once; the personal record, flags, preferences and caches stay.
-import { saveKind } from '../core/store';
+import { KIND_PREFIX, KINDS } from '../core/keys';
+import { getStorageSync, removeStorageSync, saveKind, setStorageSync } from '../core/store';
 import { emptyRecipeState } from './meals/state';
 
-export function clearAllDataNow(): void {
-  for (const kind of ['schedule', 'tasks', 'alarms', 'shortTermMilestones', 'readingPlans', 'plans', 'reading', 'planLogs']) {
-    saveKind(kind, []);
+/**
+ * Remembers the fourteen kind records exactly as stored; the returned function puts them all back (a kind
+ * that was missing is removed again). Bulk writers use it so that a write the store refuses halfway leaves
+ * the data as it was, never half old and half new.
+ */
+export function snapshotKinds(): () => void {
+  const saved = KINDS.map((kind) => [KIND_PREFIX + kind, getStorageSync(KIND_PREFIX + kind)] as const);
+  return () => {
+    for (const [key, data] of saved) {
+      try {
+        if (data === '') removeStorageSync(key);
+        else setStorageSync(key, data);
+      } catch {
+        /* it was stored before, so this fails only when the store itself broke meanwhile */
+      }
+    }
+  };
+}
+
+/** Runs a bulk write of kind records; when it fails, every kind goes back to what it was, and it rethrows. */
+export async function allOrNothing<T>(write: () => T | Promise<T>): Promise<T> {
+  const undo = snapshotKinds();
+  try {
+    return await write();
+  } catch (err) {
+    undo();
+    throw err;
   }
-  saveKind('taskCheck', {});
-  saveKind('milestoneDone', {});
-  saveKind('recipe', emptyRecipeState());
-  saveKind('profile', {});
-  saveKind('companion', null);
-  saveKind('companionHistory', []);
+}
+
+/** Throws when the store refuses a write; then nothing has changed. */
+export function clearAllDataNow(): void {
+  const undo = snapshotKinds();
+  try {
+    for (const kind of ['schedule', 'tasks', 'alarms', 'shortTermMilestones', 'readingPlans', 'plans', 'reading', 'planLogs']) {
+      saveKind(kind, []);
+    }
+    saveKind('taskCheck', {});
+    saveKind('milestoneDone', {});
+    saveKind('recipe', emptyRecipeState());
+    saveKind('profile', {});
+    saveKind('companion', null);
+    saveKind('companionHistory', []);
+  } catch (err) {
+    undo();
+    throw err;
+  }
 }

@@ -100,6 +100,24 @@ describe('loadSampleData', () => {
   });
 });
 
+describe('a store that refuses a write', () => {
+  it('puts every kind back, also when the refusal comes after the catalogue answered', async () => {
+    offline();
+    saveKind('tasks', [{ id: 'mine', name: '我的任务', target: '' }]);
+    saveKind('recipe', { weeks: {}, health: [{ date: '2026-07-01', height: '120', weight: '22' }] });
+    const keys = ['schedule', 'tasks', 'taskCheck', 'profile', 'recipe', 'companionHistory'].map((k) => `mp_kind_${k}`);
+    const before = keys.map((k) => localStorage.getItem(k));
+    const store = localStorage;
+    const set = store.setItem.bind(store);
+    store.setItem = (k: string, v: string) => {
+      if (k === 'mp_kind_companionHistory') throw new Error('QuotaExceededError');
+      set(k, v);
+    };
+    await expect(sample.loadSampleData()).rejects.toThrow('QuotaExceededError');
+    expect(keys.map((k) => localStorage.getItem(k))).toEqual(before);
+  });
+});
+
 describe('ensureSampleOnce', () => {
   it('on a fresh store marks the first start, gives an identifier and loads the samples', async () => {
     offline();

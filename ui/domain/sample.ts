@@ -11,6 +11,7 @@ import { autoGenerate } from './meals/engine';
 import { setRating } from './meals/ratings';
 import { emptyRecipeState, type HealthRecord, type RecipeState } from './meals/state';
 import { getWeek } from './meals/week';
+import { allOrNothing } from './reset';
 import type { PlanLog, ReadingLog, ReadingPlan, UniversalPlan } from './plans';
 import { defaultAlarms, defaultSchedule, defaultTasks, type CheckMap, type Milestone } from './schedule';
 
@@ -149,8 +150,15 @@ async function addSampleMenu(state: RecipeState, anonId: string): Promise<void> 
   }
 }
 
-/** Overwrites all fourteen kinds with the sample content; the meal plan waits for the catalogue. */
-export async function loadSampleData(): Promise<void> {
+/**
+ * Overwrites all fourteen kinds with the sample content; the meal plan waits for the catalogue. When the
+ * store refuses a write, every kind goes back to what it held before and the promise rejects.
+ */
+export function loadSampleData(): Promise<void> {
+  return allOrNothing(writeSamples);
+}
+
+async function writeSamples(): Promise<void> {
   saveKind('schedule', defaultSchedule());
   saveKind('tasks', defaultTasks());
   saveKind('alarms', defaultAlarms());

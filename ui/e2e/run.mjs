@@ -36,7 +36,8 @@ function checkPrerequisites() {
   if (missing.length > 0) throw new Error(`the browser end-to-end run is missing:\n  ${missing.join('\n  ')}`);
 }
 
-export async function startService({ dataDir } = {}) {
+/** opts.dataDir: another data folder; opts.updateManifest: the releases the update check answers from. */
+export async function startService({ dataDir, updateManifest } = {}) {
   const bin = findService();
   const work = mkdtempSync(join(tmpdir(), 'lumora-e2e-'));
   const args = [
@@ -47,6 +48,7 @@ export async function startService({ dataDir } = {}) {
     '--dev-identity',
   ];
   if (dataDir) args.push('--data', dataDir);
+  if (updateManifest) args.push('--update-manifest', updateManifest);
   const child = spawn(bin, args, { stdio: ['ignore', 'pipe', 'inherit'] });
   const base = await new Promise((res, rej) => {
     let buf = '';

@@ -1,6 +1,7 @@
 // The real lumora binary under Xvfb, driven through WebKitWebDriver: window geometry, the host bridge,
 // a host command writing into a test home, persistence of the page's storage across exit_app and restart,
-// the exit code, that a foreign frame cannot use the bridge, and the service address the page is given.
+// the exit code, that a foreign frame cannot use the bridge, the service address the page is given,
+// downloads, and the settings page's backup file out through a download and back in through the file input.
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <unistd.h>
@@ -571,6 +572,121 @@ TEST_F(Desktop, DownloadsLandInTheDownloadsFolder) {
                                      "Lumora设置_我_20260803.json", "说明.txt", "x_y.json", shown_as}));
     EXPECT_EQ(session->execute("return location.href;"), "lumora://app/pages/plan/index");
     EXPECT_EQ(session->execute_async("window.__LUMORA_HOST__.version().then(arguments[0]);"), "1.4.0");
+
+    session->end();
+    EXPECT_EQ(wait_for_file(exit_file.string(), std::chrono::seconds(30)), "0\n");
+}
+
+// The settings page's backup file through the desktop window: "📤 导出" saves every kind into the downloads
+// folder, and "📥 导入" takes that file back (the file input is given the path, as a file chooser would)
+// and writes every record back exactly as it was, with the page showing the restored lists.
+TEST_F(Desktop, BackupFileGoesOutAndComesBackThroughTheWindow) {
+    // The fourteen kinds in their fixed order, with text that must survive as written.
+    const auto kinds = nlohmann::ordered_json::parse(R"JSON({
+        "schedule": [{"time": "07:00-07:30", "content": "起床洗漱", "emoji": "🌅", "type": "休息", "day": "工作日"},
+                     {"time": "19:00-19:30", "content": "A<B & \"读书\"", "type": "学习"}],
+        "tasks": [{"id": "t1", "name": "口算", "target": "1页"}, {"id": "t2", "name": "跳绳", "target": "200个"}],
+        "alarms": [{"time": "21:00", "content": "睡觉", "enabled": false, "repeat": "daily"}],
+        "taskCheck": {"2026-08-04": {"t1": true, "t2": false}},
+        "reading": [{"bookId": "b1", "date": "2026-08-04", "amount": 12}],
+        "milestoneDone": {},
+        "shortTermMilestones": [{"date": "2026-08-31", "name": "开学准备", "pinned": true}],
+        "readingPlans": [{"id": "b1", "name": "西游记", "mode": "pages", "daily": 10, "total": 200, "startDate": "2026-08-01"}],
+        "plans": [],
+        "planLogs": [],
+        "profile": {"name": "小满", "gender": "女", "birthday": "2019-05-01"},
+        "companion": null,
+        "recipe": {"health": [{"date": "2026-07-01", "height": "122", "weight": "23"}], "weeks": {}, "mealRatings": {}},
+        "companionHistory": [{"date": 1785772800000, "name": "妈妈", "total": 2, "distract": 0, "score": 90, "note": ""}]
+    })JSON");
+    nlohmann::ordered_json expected_file = {{"_type", "lumora_settings_export"}, {"_v", 1}};
+    json names = json::array();
+    for (const auto& [kind, value] : kinds.items()) {
+        expected_file[kind] = value;
+        names.push_back(kind);
+    }
+    // Each record as the store holds it: {"data": "<compact JSON text>"}.
+    const std::string stored_texts = R"JS(
+        return arguments[0].map((k) => localStorage.getItem("mp_kind_" + k));)JS";
+    json seeded_texts = json::array();
+    for (const auto& [kind, value] : kinds.items())
+        seeded_texts.push_back(json{{"data", value.dump()}}.dump());
+
+    const auto downloads = home_ / "home" / "Downloads";
+    const auto exit_file = home_ / "exit-code";
+    auto session = launch(exit_file);
+    ASSERT_TRUE(session);
+    // The first start writes its samples, the last of them once the catalogue request has ended; the test's
+    // records go in after that, so nothing from the first start lands on them.
+    ASSERT_EQ(wait_for_script(*session, "return localStorage.getItem('mp_kind_companionHistory') !== null;",
+                              true, std::chrono::seconds(30)),
+              true);
+    const auto seeded = session->execute(R"JS(
+        const [names, texts] = arguments;
+        localStorage.setItem("mp_first_boot_v1", JSON.stringify({ data: "1" }));
+        localStorage.setItem("mp_privacy_gate", JSON.stringify({ data: true }));
+        names.forEach((k, i) => localStorage.setItem("mp_kind_" + k, texts[i]));
+        location.assign("/pages/settings/index");
+        return true;)JS",
+                                         json::array({names, seeded_texts}));
+    ASSERT_EQ(seeded, true) << seeded.dump();
+
+    // The page's own date, as the file name carries it.
+    const std::string click_export = R"JS(
+        const card = document.querySelector("[data-card=settings-data]");
+        const button = card && [...card.querySelectorAll("button")].find((b) => b.textContent.trim() === "📤 导出");
+        if (!button) return "";
+        const d = new Date();
+        button.click();
+        return String(d.getFullYear()) + String(d.getMonth() + 1).padStart(2, "0") + String(d.getDate()).padStart(2, "0");)JS";
+    json day = session->execute(click_export);
+    for (int i = 0; i < 200 && day == ""; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        day = session->execute(click_export);
+    }
+    ASSERT_TRUE(day.is_string() && day.get<std::string>().size() == 8) << day.dump();
+    const auto backup = downloads / ("Lumora设置_小满_" + day.get<std::string>() + ".json");
+    const std::string expected_text = expected_file.dump(2);
+    ASSERT_EQ(wait_for_content(backup, expected_text, std::chrono::seconds(20)), expected_text);
+
+    // The family's records change; the page shows the change.
+    ASSERT_EQ(session->execute(R"JS(
+        localStorage.setItem("mp_kind_tasks", JSON.stringify({ data: "[]" }));
+        localStorage.setItem("mp_kind_profile", JSON.stringify({ data: "{}" }));
+        localStorage.setItem("mp_kind_schedule", JSON.stringify({ data: "[]" }));
+        location.reload();
+        return true;)JS"),
+              true);
+    const std::string shown = R"JS(
+        const name = document.querySelector("#pf-name");
+        const tasks = document.querySelectorAll("[data-card=settings-tasks] input[placeholder='任务名']");
+        return name && document.querySelector("[data-testid=backup-file-input]")
+            ? [name.value, [...tasks].map((t) => t.value)] : null;)JS";
+    ASSERT_EQ(wait_for_script(*session, shown, json::array({"", json::array()}), std::chrono::seconds(20)),
+              json::array({"", json::array()}));
+
+    // The chooser's part: the file input is given the saved file.
+    const auto input = session->find_element("[data-testid=backup-file-input]");
+    ASSERT_FALSE(is_error(input)) << input.dump();
+    const auto sent = session->send_keys(input, backup.string());
+    ASSERT_FALSE(is_error(sent)) << sent.dump();
+    const std::string confirm = R"JS(
+        const dialog = document.querySelector("[role=dialog]");
+        const ok = dialog && [...dialog.querySelectorAll("button")].find((b) => b.textContent.trim() === "确定");
+        if (!ok) return "";
+        const title = dialog.getAttribute("aria-label");
+        ok.click();
+        return title;)JS";
+    EXPECT_EQ(wait_for_script(*session, confirm, "导入设置", std::chrono::seconds(20)), "导入设置");
+
+    // Every record is back byte for byte, and the page read its lists again.
+    EXPECT_EQ(
+        wait_for_script(*session, stored_texts, seeded_texts, std::chrono::seconds(20), json::array({names})),
+        seeded_texts);
+    EXPECT_EQ(wait_for_script(*session, shown, json::array({"小满", json::array({"口算", "跳绳"})}),
+                              std::chrono::seconds(20)),
+              json::array({"小满", json::array({"口算", "跳绳"})}));
+    EXPECT_EQ(session->execute("return location.href;"), "lumora://app/pages/settings/index");
 
     session->end();
     EXPECT_EQ(wait_for_file(exit_file.string(), std::chrono::seconds(30)), "0\n");

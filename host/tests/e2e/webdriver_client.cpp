@@ -74,6 +74,17 @@ nlohmann::json WebDriverSession::execute_async(const std::string& script, const 
     return call("POST", "/execute/async", {{"script", script}, {"args", args}});
 }
 
+nlohmann::json WebDriverSession::find_element(const std::string& css) {
+    return call("POST", "/element", {{"using", "css selector"}, {"value", css}});
+}
+
+nlohmann::json WebDriverSession::send_keys(const nlohmann::json& element, const std::string& text) {
+    static const char* const kElementKey = "element-6066-11e4-a52e-4f735466cecf";
+    if (!element.is_object() || !element.contains(kElementKey) || !element[kElementKey].is_string())
+        return {{"error", "not an element reference: " + element.dump()}};
+    return call("POST", "/element/" + element[kElementKey].get<std::string>() + "/value", {{"text", text}});
+}
+
 nlohmann::json WebDriverSession::window_rect() {
     return call("GET", "/window/rect", nullptr);
 }

@@ -24,6 +24,10 @@ class WebDriverSession {
     // Runs a script whose last argument is the completion callback.
     nlohmann::json execute_async(const std::string& script,
                                  const nlohmann::json& args = nlohmann::json::array());
+    // The first element matching the CSS selector: its reference, or an error object.
+    nlohmann::json find_element(const std::string& css);
+    // Element Send Keys; on a file input this sets the file without opening a chooser.
+    nlohmann::json send_keys(const nlohmann::json& element, const std::string& text);
     nlohmann::json window_rect();
     nlohmann::json set_window_rect(int width, int height);
     void end();  // deletes the session (closes the window)
