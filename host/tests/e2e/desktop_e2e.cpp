@@ -1,7 +1,8 @@
 // The real lumora binary under Xvfb, driven through WebKitWebDriver: window geometry, the host bridge,
 // a host command writing into a test home, persistence of the page's storage across exit_app and restart,
 // the exit code, that a foreign frame cannot use the bridge, the service address the page is given,
-// downloads, and the settings page's backup file out through a download and back in through the file input.
+// downloads, the settings page's backup file out through a download and back in through the file input, and
+// where the settings page's pickers open in normal and in big-font mode.
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <unistd.h>
@@ -687,6 +688,140 @@ TEST_F(Desktop, BackupFileGoesOutAndComesBackThroughTheWindow) {
                               std::chrono::seconds(20)),
               json::array({"小满", json::array({"口算", "跳绳"})}));
     EXPECT_EQ(session->execute("return location.href;"), "lumora://app/pages/settings/index");
+
+    session->end();
+    EXPECT_EQ(wait_for_file(exit_file.string(), std::chrono::seconds(30)), "0\n");
+}
+
+// The schedule card's pickers in the real window, in normal and in big-font mode (the header's "大" zooms the
+// page's body): each opens 6 px below its button and stays inside the window, pulled left to keep 8 px from
+// the window's right edge when it would not fit. The boxes are found where the window draws them (hit-testing
+// in window pixels), not from the page's own figures, so the page's 6 and 8 px grow with the zoom and a panel
+// placed in the wrong coordinate space lands visibly off.
+TEST_F(Desktop, SchedulePickersSitBelowTheirButtonInBothFontSizes) {
+    const auto exit_file = home_ / "exit-code";
+    auto session = launch(exit_file);
+    ASSERT_TRUE(session);
+    ASSERT_EQ(wait_for_script(*session, "return localStorage.getItem('mp_kind_companionHistory') !== null;",
+                              true, std::chrono::seconds(30)),
+              true);
+    const auto seeded = session->execute(R"JS(
+        const kind = (v) => JSON.stringify({ data: JSON.stringify(v) });
+        localStorage.setItem("mp_first_boot_v1", JSON.stringify({ data: "1" }));
+        localStorage.setItem("mp_privacy_gate", JSON.stringify({ data: true }));
+        localStorage.setItem("mp_mine", kind({ mode: "real", anonId: "ABCDEFGH" }));
+        localStorage.setItem("ui_prefs", JSON.stringify({ data: { theme: "warm", big: false } }));
+        localStorage.setItem("mp_kind_schedule", kind([{ time: "07:30-08:00", content: "起床", emoji: "🌅", type: "休息" }]));
+        location.assign("/pages/settings/index");
+        return true;)JS");
+    ASSERT_EQ(seeded, true) << seeded.dump();
+
+    // `drawn(el)`: the element's box in window pixels, [left, top, right, bottom], found by hit-testing a
+    // grid over the window and then every pixel along the lines through the middle of what was hit.
+    const std::string drawn = R"JS(
+        const drawn = (el) => {
+          const W = window.innerWidth, H = window.innerHeight;
+          const inside = (x, y) => { const e = document.elementFromPoint(x, y); return !!e && el.contains(e); };
+          let box = null;
+          for (let y = 1; y < H; y += 4)
+            for (let x = 1; x < W; x += 4)
+              if (inside(x, y)) box = box ? [Math.min(box[0], x), Math.min(box[1], y), Math.max(box[2], x), Math.max(box[3], y)] : [x, y, x, y];
+          if (!box) return null;
+          const cx = Math.round((box[0] + box[2]) / 2), cy = Math.round((box[1] + box[3]) / 2);
+          let l = cx, r = cx, t = cy, b = cy;
+          while (l > 0 && inside(l - 1, cy)) l--;
+          while (r < W - 1 && inside(r + 1, cy)) r++;
+          while (t > 0 && inside(cx, t - 1)) t--;
+          while (b < H - 1 && inside(cx, b + 1)) b++;
+          // Then to an eighth of a pixel: the zoomed edges fall between whole pixels.
+          const fine = (at, step, hit) => { let v = at; for (let i = 0; i < 8 && hit(v + step); i++) v += step; return v; };
+          return [fine(l, -0.125, (x) => inside(x, cy)), fine(t, -0.125, (y) => inside(cx, y)),
+                  fine(r, 0.125, (x) => inside(x, cy)) + 0.125, fine(b, 0.125, (y) => inside(cx, y)) + 0.125];
+        };
+    )JS";
+    // The schedule card as drawn over its own width: the zoom the window draws the page with. The first
+    // row is brought near the top of the window first, with room below for either panel.
+    const std::string card_zoom = drawn + R"JS(
+        const card = document.querySelector("[data-card=settings-schedule]");
+        const row = card && card.querySelector(".ed-rows > li .sc-icon");
+        if (!row || document.querySelector("[data-testid=picker-layer]")) return null;
+        window.scrollBy(0, card.querySelector(".ed-rows > li").getBoundingClientRect().top - 120);
+        const box = drawn(card);
+        return box ? Math.round((box[2] - box[0]) / card.offsetWidth * 100) / 100 : null;)JS";
+    const std::string button_box = drawn + R"JS(
+        return drawn(document.querySelector(`[data-card=settings-schedule] .ed-rows > li ${arguments[0]}`));)JS";
+    const std::string open_picker = R"JS(
+        document.querySelector(`[data-card=settings-schedule] .ed-rows > li ${arguments[0]}`).click();
+        return true;)JS";
+    const std::string panel_box = drawn + R"JS(
+        const panel = document.querySelector(`[data-testid=${arguments[0]}]`);
+        return panel && getComputedStyle(panel).visibility === "visible" ? drawn(panel) : null;)JS";
+    const std::string close_picker = R"JS(
+        const layer = document.querySelector("[data-testid=picker-layer]");
+        if (layer) layer.click();
+        return !document.querySelector(`[data-testid=${arguments[0]}]`);)JS";
+
+    const auto check_pickers = [&](double z, int win_w, int win_h) {
+        for (const auto& [opener, id, width] :
+             {std::tuple{".sc-icon", "icon-picker", 320.0}, std::tuple{".sc-time", "time-picker", 230.0}}) {
+            SCOPED_TRACE(id);
+            const json b = session->execute(button_box, json::array({opener}));
+            ASSERT_TRUE(b.is_array()) << b.dump();
+            ASSERT_EQ(session->execute(open_picker, json::array({opener})), true);
+            json p = session->execute(panel_box, json::array({id}));
+            for (int i = 0; i < 100 && p.is_null(); ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                p = session->execute(panel_box, json::array({id}));
+            }
+            ASSERT_TRUE(p.is_array()) << p.dump();
+            const std::string seen = "button " + b.dump() + ", panel " + p.dump();
+            const double bl = b[0], bb = b[3], pl = p[0], pt = p[1], pr = p[2], pb = p[3];
+            // Hit-testing finds an edge to within about a pixel (WebKit rounds the point it tests).
+            EXPECT_NEAR(pt, bb + 6 * z, 1.5) << "top 6 px below the button: " << seen;
+            if (bl + width * z <= win_w - 8 * z)
+                EXPECT_NEAR(pl, bl, 1.5) << "left with the button: " << seen;
+            else
+                EXPECT_NEAR(pr, win_w - 8 * z, 1.5) << "right edge 8 px inside the window's: " << seen;
+            EXPECT_GE(pl, 8 * z - 1.5) << seen;
+            EXPECT_LE(pr, win_w) << seen;
+            EXPECT_LE(pb, win_h) << seen;
+            EXPECT_LE(pr - pl, width * z + 1.5) << seen;
+            EXPECT_EQ(
+                wait_for_script(*session, close_picker, true, std::chrono::seconds(10), json::array({id})),
+                true);
+        }
+    };
+    const std::string toggle_big = R"JS(
+        const big = [...document.querySelectorAll("button.big-btn")].find((b) => b.textContent.trim() === "大");
+        if (!big) return false;
+        big.click();
+        return true;)JS";
+
+    // The start size, and a narrow window where the icon picker cannot sit beside its button (big-font mode
+    // zooms by 1.104 in windows at most 480 px wide).
+    for (const auto& [win_w, win_h, big_zoom] : {std::tuple{1024, 720, 1.2}, std::tuple{360, 800, 1.104}}) {
+        SCOPED_TRACE(std::to_string(win_w) + "x" + std::to_string(win_h));
+        if (win_w != 1024) {
+            session->set_window_rect(win_w, win_h);
+            ASSERT_EQ(wait_for_script(*session, "return [window.innerWidth, window.innerHeight];",
+                                      json::array({win_w, win_h}), std::chrono::seconds(5)),
+                      json::array({win_w, win_h}));
+        }
+        {
+            SCOPED_TRACE("normal font");
+            ASSERT_EQ(wait_for_script(*session, card_zoom, 1.0, std::chrono::seconds(20)), 1.0);
+            check_pickers(1.0, win_w, win_h);
+        }
+        {
+            SCOPED_TRACE("big font");
+            ASSERT_EQ(wait_for_script(*session, toggle_big, true, std::chrono::seconds(10)), true);
+            ASSERT_NEAR(
+                wait_for_script(*session, card_zoom, big_zoom, std::chrono::seconds(10)).get<double>(),
+                big_zoom, 0.011);
+            check_pickers(big_zoom, win_w, win_h);
+            ASSERT_EQ(session->execute(toggle_big), true);
+        }
+    }
 
     session->end();
     EXPECT_EQ(wait_for_file(exit_file.string(), std::chrono::seconds(30)), "0\n");
