@@ -13,7 +13,9 @@ command -v wrk >/dev/null || { echo "wrk is not installed (apt-get install wrk)"
 
 tmp="$(mktemp -d)"
 out="$tmp/out"
-"$bin" --port 0 --db "$tmp/bench.db" --data "$repo/service/data" --no-web >"$out" 2>"$tmp/err" &
+# wrk's 64 connections all come from one address: the per-address caps are raised for the load test.
+"$bin" --port 0 --db "$tmp/bench.db" --data "$repo/service/data" --no-web --max-connections-per-address 256 \
+  --rate-limit catalogue=0/1m --rate-limit read=0/1m >"$out" 2>"$tmp/err" &
 pid=$!
 cleanup() { kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; rm -rf "$tmp"; }
 trap cleanup EXIT

@@ -9,6 +9,8 @@
 #include "http/service.h"
 
 int main(int argc, char** argv) {
+    // A reader that closes its end early (| head) must not turn --help into a crash.
+    signal(SIGPIPE, SIG_IGN);
     lumora::ServiceOptions options;
     std::string message;
     switch (lumora::parseOptions(argc, argv, options, message)) {
@@ -33,7 +35,6 @@ int main(int argc, char** argv) {
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    signal(SIGPIPE, SIG_IGN);
 
     std::string error;
     auto service = lumora::http::Service::create(options, error);

@@ -141,7 +141,7 @@ TEST(Store, MigratesToTheCurrentSchemaAndRefusesANewerOne) {
         auto db = store::Database::open(path, error);
         ASSERT_TRUE(db) << error;
         auto lock = db->lock();
-        EXPECT_EQ(db->schemaVersion(), 1);
+        EXPECT_EQ(db->schemaVersion(), 2);
         auto mode = db->prepare("PRAGMA journal_mode");
         ASSERT_TRUE(mode.step());
         EXPECT_EQ(mode.text(0), "wal");

@@ -20,6 +20,9 @@ TEST(Binary, HelpListsTheSettingsAndBadFlagsFail) {
     ChildService bad({"--port", "70000"});
     EXPECT_EQ(bad.wait(), 2);
     EXPECT_NE(bad.stderrText().find("--port"), std::string::npos);
+    ChildService unknown({"--no-such-flag"});
+    EXPECT_EQ(unknown.wait(), 2);
+    EXPECT_NE(unknown.stderrText().find("--no-such-flag"), std::string::npos);
     ChildService wild({"--allow-origin", "*", "--port", "0"});
     EXPECT_EQ(wild.wait(), 2);
     for (const char* answer : {"", "A!", "ACEFHKLMN", "K7N0"}) {
@@ -39,7 +42,7 @@ TEST(Binary, FixedCaptchaAnswerIsOnlyForHarnessesThatAskForIt) {
         extra.insert(extra.end(), {"--db", dir.path + "/" + db});
         return std::make_unique<ChildService>(extra);
     };
-    // A three-character answer: random answers always have four.
+    // A three-character answer: random answers always have four, so K7N cannot be a lucky guess.
     auto fixed = start("fixed.db", {"--fixed-captcha-answer", "k7n"});
     auto normal = start("normal.db", {});
     ASSERT_GT(fixed->port(), 0) << fixed->stderrText();
@@ -52,11 +55,6 @@ TEST(Binary, FixedCaptchaAnswerIsOnlyForHarnessesThatAskForIt) {
         auto picture = c.Get("/api/mine/captcha");
         EXPECT_TRUE(picture && picture->status == 200);
         json body = picture ? json::parse(picture->body, nullptr, false) : json();
-        const std::string svg = body.value("svg", "");
-        size_t glyphs = 0;  // one thick stroke per character
-        for (size_t at = svg.find("stroke-width=\"2.4\""); at != std::string::npos;
-             at = svg.find("stroke-width=\"2.4\"", at + 1))
-            ++glyphs;
         json reset{{"username", "nobody"},
                    {"numLast4", "1234"},
                    {"newPwd", "abc123"},
@@ -64,12 +62,11 @@ TEST(Binary, FixedCaptchaAnswerIsOnlyForHarnessesThatAskForIt) {
                    {"captchaAnswer", "K7N"}};
         auto answer = c.Post("/api/mine/reset-password", reset.dump(), "application/json");
         json reply = answer ? json::parse(answer->body, nullptr, false) : json();
-        return std::make_pair(glyphs, reply.is_object() ? reply.value("error", "") : std::string());
+        return reply.is_object() ? reply.value("error", "") : std::string();
     };
     // Past the picture code, the unknown account is what is refused.
-    EXPECT_EQ(reset_with_picture(fixed->port()),
-              std::make_pair(size_t{3}, std::string("invalid credential")));
-    EXPECT_EQ(reset_with_picture(normal->port()), std::make_pair(size_t{4}, std::string("captcha invalid")));
+    EXPECT_EQ(reset_with_picture(fixed->port()), "invalid credential");
+    EXPECT_EQ(reset_with_picture(normal->port()), "captcha invalid");
 }
 
 TEST(Binary, MissingCatalogueFailsStartWithAClearMessage) {

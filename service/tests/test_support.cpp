@@ -17,6 +17,14 @@ extern char** environ;
 
 namespace lumora::testing {
 
+namespace {
+// A service that answers early and closes must fail a test, not kill the test program.
+const bool kIgnoreSigpipe = [] {
+    signal(SIGPIPE, SIG_IGN);
+    return true;
+}();
+}  // namespace
+
 TempDir::TempDir() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "lumora-svc-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
@@ -56,6 +64,9 @@ ServiceOptions testOptions(const std::string& dbPath) {
     o.captchaRule = {1000, 60'000};
     o.textCheckRule = {1000, 60'000};
     o.feedbackRule = {1000, 60'000};
+    o.readRule = {100000, 60'000};
+    o.catalogueRule = {100000, 60'000};
+    o.newAccountRule = {100000, 60'000};
     return o;
 }
 

@@ -77,6 +77,7 @@ class ChildService {
     explicit ChildService(const std::vector<std::string>& args);
     ~ChildService();
     int port() const { return port_; }
+    int pid() const { return pid_; }
     std::string firstLine() const { return firstLine_; }
     void kill9();
     int wait();  // exit status

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "config.h"
+#include "domain/captcha.h"
 #include "domain/content.h"
 #include "domain/password.h"
 #include "domain/text_check.h"
 #include "domain/versions.h"
 #include "http/compression.h"
+#include "http/message.h"
 #include "http/static_files.h"
 #include "test_support.h"
 
@@ -101,6 +104,68 @@ TEST(Options, OperatorNameAndContactComeFromFlagsOrTheEnvironment) {
     ::unsetenv("LUMORA_OPERATOR_CONTACT");
 }
 
+ParseOutcome parseArgs(std::vector<std::string> args, ServiceOptions& o, std::string& message) {
+    args.insert(args.begin(), "lumora-service");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    return parseOptions(static_cast<int>(argv.size()), argv.data(), o, message);
+}
+
+TEST(Options, LimitsComeFromFlagsAndTheEnvironmentAndBadOnesAreNamed) {
+    ServiceOptions o;
+    std::string message;
+    ::setenv("LUMORA_MAX_CONNECTIONS", "100", 1);
+    ::setenv("LUMORA_MAX_CONNECTIONS_PER_ADDRESS", "9", 1);
+    ASSERT_EQ(
+        parseArgs({"--rate-limit", "read=5/1m", "--rate-limit=new-account=0/1h", "--unused-account-expiry",
+                   "12h", "--body-limit", "2MiB", "--max-connections-per-address", "8"},
+                  o, message),
+        ParseOutcome::Run)
+        << message;
+    ::unsetenv("LUMORA_MAX_CONNECTIONS");
+    ::unsetenv("LUMORA_MAX_CONNECTIONS_PER_ADDRESS");
+    EXPECT_EQ(o.readRule.burst, 5);
+    EXPECT_EQ(o.readRule.windowMs, 60'000);
+    EXPECT_EQ(o.newAccountRule.burst, 0);  // switched off
+    EXPECT_EQ(o.newAccountRule.windowMs, 3'600'000);
+    EXPECT_EQ(o.signInRule.burst, 10);  // untouched rules keep their defaults
+    EXPECT_EQ(o.unusedAccountExpiryMs, 12 * 3'600'000);
+    EXPECT_EQ(o.bodyLimit, size_t{2} << 20);
+    EXPECT_EQ(o.maxConnections, 100);          // from the environment
+    EXPECT_EQ(o.maxConnectionsPerAddress, 8);  // the flag wins over the environment
+
+    const std::vector<std::vector<std::string>> bad = {
+        {"--no-such-flag"},
+        {"--port"},
+        {"--port", "eighty"},
+        {"--max-connections", "0"},
+        {"--header-timeout", "-1"},
+        {"--rate-limit", "read=5"},
+        {"--rate-limit", "reads=5/1m"},
+        {"--rate-limit", "read=5/1w"},
+        {"--unused-account-expiry", "0s"},
+        {"--unused-account-expiry", "soon"},
+        {"--body-limit", "lots"},
+    };
+    for (auto& args : bad) {
+        ServiceOptions ignored;
+        message.clear();
+        EXPECT_EQ(parseArgs(args, ignored, message), ParseOutcome::Error) << args[0];
+        EXPECT_NE(message.find(args[0]), std::string::npos) << message;
+    }
+    ServiceOptions help;
+    EXPECT_EQ(parseArgs({"--help"}, help, message), ParseOutcome::Help);
+}
+
+// What an operator needs to deploy the service is in --help.
+TEST(Options, HelpNamesTheDeploymentFacts) {
+    const std::string help = usageText();
+    for (const char* fact : {"TLS", "reverse proxy", "LUMORA_ADMIN_TOKEN", "--max-connections-per-address",
+                             "--rate-limit", "--body-limit", "--header-timeout", "--unused-account-expiry",
+                             "LUMORA_HOST", "--fixed-captcha-answer", "listening on http://HOST:PORT"})
+        EXPECT_NE(help.find(fact), std::string::npos) << fact;
+}
+
 TEST(Passwords, AcceptsLettersWithDigitsOfSixToTwenty) {
     EXPECT_EQ(domain::passwordProblem("abc12"), "password too short");
     EXPECT_EQ(domain::passwordProblem("abcdefg"), "invalid password");
@@ -123,6 +188,25 @@ TEST(Passwords, AcceptsLettersWithDigitsOfSixToTwenty) {
     EXPECT_FALSE(domain::verifyPassword(*hash, "abc124"));
 }
 
+// The picture is no longer one clean path per character: every character of MWU5 needs at least four
+// font segments, and no stroke of the picture has more than three unless it is one of the two curves
+// across the whole width; the strokes outnumber the characters several times, and each picture differs.
+TEST(Captcha, CharactersAreDrawnInPiecesAmongClutterAndDifferEveryPicture) {
+    const std::string a = domain::drawCaptchaSvg("MWU5"), b = domain::drawCaptchaSvg("MWU5");
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a.find("MWU5"), std::string::npos);
+    int strokes = 0, long_ = 0;
+    for (size_t at = a.find("stroke-linecap"); at != std::string::npos;
+         at = a.find("stroke-linecap", at + 1)) {
+        ++strokes;
+        size_t start = a.rfind("<path d=\"", at);
+        std::string d = a.substr(start, at - start);
+        long_ += std::count(d.begin(), d.end(), 'Q') > 3 ? 1 : 0;
+    }
+    EXPECT_GE(strokes, 4 * 2 + 6);
+    EXPECT_EQ(long_, 2);
+}
+
 TEST(StaticFiles, ResolvesOnlyInsideTheRoot) {
     testing::TempDir root;
     std::filesystem::create_directories(root.path + "/assets");
@@ -139,6 +223,16 @@ TEST(StaticFiles, ResolvesOnlyInsideTheRoot) {
     EXPECT_FALSE(http::isRouteLike("/assets/app.js"));
     EXPECT_EQ(http::contentTypeFor("x/APP.JS"), "text/javascript; charset=utf-8");
     EXPECT_EQ(http::contentTypeFor("a.unknown"), "application/octet-stream");
+}
+
+// Limits per client address count an IPv6 client by its /64, as one household holds the whole prefix.
+TEST(ClientAddress, IPv6CountsByItsPrefixAndIPv4AsItIs) {
+    using http::addressGroup;
+    EXPECT_EQ(addressGroup("2001:db8:1:2::1"), addressGroup("2001:db8:1:2:ffff:eeee:dddd:cccc"));
+    EXPECT_NE(addressGroup("2001:db8:1:2::1"), addressGroup("2001:db8:1:3::1"));
+    EXPECT_EQ(addressGroup("2001:db8:1:2::1"), "2001:db8:1:2::/64");
+    EXPECT_EQ(addressGroup("127.0.0.1"), "127.0.0.1");
+    EXPECT_NE(addressGroup("10.0.0.1"), addressGroup("10.0.0.2"));
 }
 
 TEST(Compression, PicksTheBestAcceptedEncoding) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <mutex>
 
 #include "domain/backend.h"
@@ -83,22 +84,43 @@ std::string Backend::createAccount(const std::string& preferredAnonId) {
     for (int attempt = 0; attempt < 50; ++attempt) {
         std::string anonId = preferredAnonId.empty() ? randomAnonId() : preferredAnonId;
         auto st = db_.prepare(
-            "INSERT OR IGNORE INTO accounts(anon_id,num_id,invite_code,created_at) VALUES(?,?,?,?)");
-        st.bind(1, anonId).bind(2, randomNumId()).bind(3, randomInviteCode()).bind(4, clock_());
+            "INSERT OR IGNORE INTO accounts(anon_id,num_id,invite_code,created_at,seen_at) "
+            "VALUES(?,?,?,?,?)");
+        const int64_t now = clock_();
+        st.bind(1, anonId).bind(2, randomNumId()).bind(3, randomInviteCode()).bind(4, now).bind(5, now);
         if (st.run() == 1) return anonId;
         if (!preferredAnonId.empty() && find("anon_id", preferredAnonId)) return preferredAnonId;
     }
     throw store::StoreError("could not draw a free account number");
 }
 
-Backend::Account Backend::ensureAccount(const std::string& anonId) {
-    if (auto a = find("anon_id", anonId)) return *a;
-    createAccount(anonId);
-    return *find("anon_id", anonId);
+Backend::Account Backend::ensureAccount(const std::string& anonId, bool write) {
+    auto a = find("anon_id", anonId);
+    if (!a) {
+        createAccount(anonId);
+        a = find("anon_id", anonId);
+    }
+    if (write)
+        db_.prepare("UPDATE accounts SET written_at=? WHERE anon_id=? AND written_at IS NULL")
+            .bind(1, clock_())
+            .bind(2, anonId)
+            .run();
+    return *a;
+}
+
+int Backend::sweepUnused() {
+    auto lock = db_.lock();
+    return db_.prepare("DELETE FROM accounts WHERE written_at IS NULL AND seen_at < ?")
+        .bind(1, clock_() - unusedExpiryMs_)
+        .run();
 }
 
 void Backend::addPoints(const std::string& anonId, int64_t points, const std::string& reason) {
-    db_.prepare("UPDATE accounts SET points=points+? WHERE anon_id=?").bind(1, points).bind(2, anonId).run();
+    db_.prepare("UPDATE accounts SET points=points+?, written_at=coalesce(written_at, ?) WHERE anon_id=?")
+        .bind(1, points)
+        .bind(2, clock_())
+        .bind(3, anonId)
+        .run();
     db_.prepare("INSERT INTO growth_log(anon_id,reason,points,at) VALUES(?,?,?,?)")
         .bind(1, anonId)
         .bind(2, reason)
@@ -125,10 +147,20 @@ Status Backend::checkUsername(const std::string& username) const {
     return okStatus();
 }
 
-Result<json> Backend::sync(const std::string& anonId) {
+Result<json> Backend::sync(const std::string& anonId, const std::function<bool()>& mayCreate) {
     auto lock = db_.lock();
     store::Transaction tx(db_);
-    Account a = ensureAccount(anonId);
+    if (mayCreate && !find("anon_id", anonId) && !mayCreate())
+        return ApiError{429, "rate_limited", "操作太频繁，请稍后再试"};
+    Account a = ensureAccount(anonId, false);
+    // A row nothing has written lives on while it is read; its last read is noted a few times per
+    // lifetime, not on every call.
+    const int64_t now = clock_();
+    db_.prepare("UPDATE accounts SET seen_at=? WHERE anon_id=? AND written_at IS NULL AND seen_at<?")
+        .bind(1, now)
+        .bind(2, anonId)
+        .bind(3, now - std::min<int64_t>(86'400'000, unusedExpiryMs_ / 4))
+        .run();
     auto st = db_.prepare("SELECT count(*) FROM accounts WHERE invited_by=?");
     st.bind(1, a.inviteCode);
     int64_t invitees = st.step() ? st.integer(0) : 0;

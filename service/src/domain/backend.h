@@ -48,7 +48,12 @@ class Backend {
         : db_(db), clock_(std::move(clock)), words_(words), featureIds_(std::move(featureIds)) {}
 
     // accounts.cpp
-    Result<json> sync(const std::string& anonId);
+    // Reads the account, creating its row when there is none and `mayCreate` allows it (else 429).
+    Result<json> sync(const std::string& anonId, const std::function<bool()>& mayCreate = {});
+    // Removes the rows that a read created, that nothing ever wrote, and that nobody has read for
+    // `unusedExpiryMs`; the number removed.
+    int sweepUnused();
+    void setUnusedExpiry(int64_t ms) { unusedExpiryMs_ = ms; }
     Result<json> loginWithPassword(const std::string& username, const std::string& password);
     Result<json> loginWithPlatform(const std::string& provider, const PlatformIdentity& who,
                                    const std::string& anonId);
@@ -93,7 +98,8 @@ class Backend {
     };
     // The caller holds the database lock (and usually a transaction).
     std::optional<Account> find(const char* column, const std::string& value);
-    Account ensureAccount(const std::string& anonId);
+    // `write`: the caller is about to store something for the account, which keeps its row for good.
+    Account ensureAccount(const std::string& anonId, bool write = true);
     std::string createAccount(const std::string& preferredAnonId);
     void addPoints(const std::string& anonId, int64_t points, const std::string& reason);
     json signInReply(const Account& a);
@@ -103,6 +109,7 @@ class Backend {
     Clock clock_;
     const TextChecker& words_;
     std::vector<std::string> featureIds_;  // in display order; empty means any well-formed id
+    int64_t unusedExpiryMs_ = int64_t{30} * 86'400'000;
 };
 
 }  // namespace lumora::domain

@@ -14,8 +14,8 @@ struct Captcha {
     std::string svg;
 };
 
-// Picture codes: drawn as jittered strokes (no text in the markup), kept in memory, valid for a few minutes
-// and for one answer only, right or wrong.
+// Picture codes: drawn as bent, broken strokes among strokes of clutter (no text in the markup), kept in
+// memory, valid for a few minutes and for one answer only, right or wrong.
 class CaptchaStore {
   public:
     // A non-empty `fixedAnswer` (already checked by checkFixedCaptchaAnswer) gives every picture that

@@ -6,14 +6,14 @@
 
 namespace lumora::http {
 
-void sendJson(httplib::Response& res, const json& body, int status) {
+void sendJson(Response& res, const json& body, int status) {
     res.status = status;
     // Account and user data must not linger in shared caches.
     if (!res.has_header("Cache-Control")) res.set_header("Cache-Control", "no-store");
     res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), kJsonType);
 }
 
-void sendError(httplib::Response& res, const ApiError& err) {
+void sendError(Response& res, const ApiError& err) {
     json body{{"ok", false}, {"error", err.code}};
     if (!err.message.empty()) body["message"] = err.message;
     sendJson(res, body, err.status);
@@ -46,7 +46,7 @@ size_t nestingDepth(const std::string& text) {
 constexpr size_t kMaxDepth = 64;
 }  // namespace
 
-Result<json> parseBody(const httplib::Request& req, size_t limit) {
+Result<json> parseBody(const Request& req, size_t limit) {
     if (req.body.size() > limit) return ApiError{413, "body too large", "请求内容过大"};
     auto type = req.get_header_value("Content-Type");
     if (type.rfind("application/json", 0) != 0)
@@ -70,7 +70,7 @@ Result<std::string> textMember(const json& body, const char* name, bool required
     return value;
 }
 
-Result<std::optional<std::string>> optionalAnonId(const httplib::Request& req, const json* body) {
+Result<std::optional<std::string>> optionalAnonId(const Request& req, const json* body) {
     std::string header = req.get_header_value("x-anon-id");
     std::string named;
     if (body) {
@@ -88,7 +88,7 @@ Result<std::optional<std::string>> optionalAnonId(const httplib::Request& req, c
     return std::optional<std::string>(id);
 }
 
-Result<std::string> requireAnonId(const httplib::Request& req, const json* body) {
+Result<std::string> requireAnonId(const Request& req, const json* body) {
     auto id = optionalAnonId(req, body);
     if (!id) return id.error();
     if (!id.value()) return ApiError{401, "anon_required", "缺少身份标识"};
@@ -100,8 +100,8 @@ Status checkProduct(const std::string& given) {
     return okStatus();
 }
 
-std::string clientKey(const httplib::Request& req) {
-    return req.remote_addr;
+std::string clientKey(const Request& req) {
+    return addressGroup(req.remote_addr);
 }
 
 }  // namespace lumora::http

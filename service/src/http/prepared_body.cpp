@@ -36,7 +36,7 @@ bool etagMatches(const std::string& header, const std::string& etag) {
     return false;
 }
 
-void PreparedBody::serve(const httplib::Request& req, httplib::Response& res) const {
+void PreparedBody::serve(const Request& req, Response& res) const {
     res.set_header("ETag", etag);
     res.set_header("Cache-Control", "no-cache");
     res.set_header("Vary", "Accept-Encoding, Origin");

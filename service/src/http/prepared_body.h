@@ -1,8 +1,8 @@
 #pragma once
 
-#include <httplib.h>
-
 #include <string>
+
+#include "http/message.h"
 
 namespace lumora::http {
 
@@ -15,7 +15,7 @@ struct PreparedBody {
     std::string contentType;
 
     static PreparedBody make(std::string body, std::string contentType);
-    void serve(const httplib::Request& req, httplib::Response& res) const;
+    void serve(const Request& req, Response& res) const;
 };
 
 bool etagMatches(const std::string& ifNoneMatch, const std::string& etag);

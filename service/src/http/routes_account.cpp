@@ -14,7 +14,7 @@ std::string lowerAscii(std::string s) {
 
 void Service::Impl::registerAccountRoutes() {
     server.Post(
-        "/api/mine/login", guarded([this](const httplib::Request& req, httplib::Response& res) {
+        "/api/mine/login", guarded([this](const Request& req, Response& res) {
             auto body = parseBody(req, options.bodyLimit);
             if (!body) return sendError(res, body.error());
             if (auto id = optionalAnonId(req, &*body); !id) return sendError(res, id.error());
@@ -39,7 +39,7 @@ void Service::Impl::registerAccountRoutes() {
           PlatformRoute{"/api/mine/wx-login", "wx"}, PlatformRoute{"/api/mine/douyin-login", "dy"},
           PlatformRoute{"/api/mine/douyin-mp-login", "dy"}}) {
         std::string prov = provider;
-        server.Post(path, guarded([this, prov](const httplib::Request& req, httplib::Response& res) {
+        server.Post(path, guarded([this, prov](const Request& req, Response& res) {
                         auto body = parseBody(req, options.bodyLimit);
                         if (!body) return sendError(res, body.error());
                         auto id = requireAnonId(req, &*body);
@@ -63,7 +63,7 @@ void Service::Impl::registerAccountRoutes() {
                     }));
     }
 
-    server.Get("/api/dev/identity/code", guarded([this](const httplib::Request& req, httplib::Response& res) {
+    server.Get("/api/dev/identity/code", guarded([this](const Request& req, Response& res) {
                    if (!options.devIdentity) return sendError(res, ApiError{404, "not_found", "接口不存在"});
                    std::string provider = req.get_param_value("provider"), user = req.get_param_value("user");
                    if (provider != "wx" && provider != "dy")
@@ -73,13 +73,19 @@ void Service::Impl::registerAccountRoutes() {
                    sendJson(res, json{{"ok", true}, {"code", devIdentity.issue(provider, user, now())}});
                }));
 
-    server.Get("/api/mine/sync", guarded([this](const httplib::Request& req, httplib::Response& res) {
+    server.Get("/api/mine/sync", guarded([this](const Request& req, Response& res) {
                    auto id = requireAnonId(req, nullptr);
                    if (!id) return sendError(res, id.error());
-                   sendResult(res, backend->sync(*id));
+                   // A read that would create an account row counts against the address's budget of
+                   // new accounts, so that scripts cannot fill the database with guessed identifiers.
+                   auto reply =
+                       backend->sync(*id, [&] { return newAccountLimiter.allow(clientKey(req), now()); });
+                   if (!reply && reply.error().status == 429)
+                       res.set_header("Retry-After", std::to_string(newAccountLimiter.retryAfterSeconds()));
+                   sendResult(res, reply);
                }));
 
-    server.Post("/api/mine/bind", guarded([this](const httplib::Request& req, httplib::Response& res) {
+    server.Post("/api/mine/bind", guarded([this](const Request& req, Response& res) {
                     auto body = parseBody(req, options.bodyLimit);
                     if (!body) return sendError(res, body.error());
                     auto id = requireAnonId(req, &*body);
@@ -92,7 +98,7 @@ void Service::Impl::registerAccountRoutes() {
                     sendResult(res, backend->bind(*id, utf8::trim(*username), *password));
                 }));
 
-    server.Post("/api/mine/rename", guarded([this](const httplib::Request& req, httplib::Response& res) {
+    server.Post("/api/mine/rename", guarded([this](const Request& req, Response& res) {
                     auto body = parseBody(req, options.bodyLimit);
                     if (!body) return sendError(res, body.error());
                     auto id = requireAnonId(req, &*body);
@@ -102,8 +108,7 @@ void Service::Impl::registerAccountRoutes() {
                     sendResult(res, backend->rename(*id, utf8::trim(*username)));
                 }));
 
-    server.Post("/api/mine/change-password",
-                guarded([this](const httplib::Request& req, httplib::Response& res) {
+    server.Post("/api/mine/change-password", guarded([this](const Request& req, Response& res) {
                     auto body = parseBody(req, options.bodyLimit);
                     if (!body) return sendError(res, body.error());
                     auto id = requireAnonId(req, &*body);
@@ -116,7 +121,7 @@ void Service::Impl::registerAccountRoutes() {
                     sendResult(res, backend->changePassword(*id, *current, *next));
                 }));
 
-    server.Get("/api/mine/captcha", guarded([this](const httplib::Request& req, httplib::Response& res) {
+    server.Get("/api/mine/captcha", guarded([this](const Request& req, Response& res) {
                    if (!admit(captchaLimiter, clientKey(req), res)) return;
                    auto c = captchas.issue(now());
                    res.set_header("Cache-Control", "no-store");
@@ -124,7 +129,7 @@ void Service::Impl::registerAccountRoutes() {
                }));
 
     server.Post(
-        "/api/mine/reset-password", guarded([this](const httplib::Request& req, httplib::Response& res) {
+        "/api/mine/reset-password", guarded([this](const Request& req, Response& res) {
             auto body = parseBody(req, options.bodyLimit);
             if (!body) return sendError(res, body.error());
             Result<std::string> fields[] = {

@@ -7,7 +7,7 @@ namespace lumora::http {
 
 // Feedback review for the maker's staff, switched on only when an admin token is configured.
 void Service::Impl::registerAdminRoutes() {
-    auto authorised = [this](const httplib::Request& req) {
+    auto authorised = [this](const Request& req) {
         const std::string& token = options.adminToken;
         std::string given = req.get_header_value("Authorization");
         const std::string prefix = "Bearer ";
@@ -15,8 +15,7 @@ void Service::Impl::registerAdminRoutes() {
         given.erase(0, prefix.size());
         return given.size() == token.size() && sodium_memcmp(given.data(), token.data(), token.size()) == 0;
     };
-    server.Post("/api/admin/feedback/review",
-                guarded([this, authorised](const httplib::Request& req, httplib::Response& res) {
+    server.Post("/api/admin/feedback/review", guarded([this, authorised](const Request& req, Response& res) {
                     if (options.adminToken.empty())
                         return sendError(res, ApiError{404, "not_found", "接口不存在"});
                     if (!authorised(req))

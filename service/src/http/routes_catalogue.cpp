@@ -4,14 +4,14 @@
 namespace lumora::http {
 
 namespace {
-Status productQuery(const httplib::Request& req) {
+Status productQuery(const Request& req) {
     return checkProduct(req.has_param("product") ? req.get_param_value("product") : "");
 }
 }  // namespace
 
 void Service::Impl::registerCatalogueRoutes() {
     auto catalogue = [this](const PreparedBody& body) {
-        return guarded([&body](const httplib::Request& req, httplib::Response& res) {
+        return guarded([&body](const Request& req, Response& res) {
             if (auto s = productQuery(req); !s) return sendError(res, s.error());
             body.serve(req, res);
         });
@@ -21,7 +21,7 @@ void Service::Impl::registerCatalogueRoutes() {
     server.Get("/api/ingredients", catalogue(ingredients));
     server.Get("/api/docs/articles", catalogue(articles));
 
-    server.Get("/api/notifications", guarded([this](const httplib::Request& req, httplib::Response& res) {
+    server.Get("/api/notifications", guarded([this](const Request& req, Response& res) {
                    if (auto s = productQuery(req); !s) return sendError(res, s.error());
                    // The list is the same for every installation; a given identifier only has to be well
                    // formed.
@@ -29,7 +29,7 @@ void Service::Impl::registerCatalogueRoutes() {
                    notifications.serve(req, res);
                }));
 
-    server.Post("/api/update/check", guarded([this](const httplib::Request& req, httplib::Response& res) {
+    server.Post("/api/update/check", guarded([this](const Request& req, Response& res) {
                     auto body = parseBody(req, options.bodyLimit);
                     if (!body) return sendError(res, body.error());
                     auto product = textMember(*body, "product", false, 64);

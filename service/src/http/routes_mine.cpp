@@ -7,7 +7,7 @@ void Service::Impl::registerMineRoutes() {
     // POST calls that only name the identifier: {anonId} → backend action.
     using Action = std::function<Result<json>(const std::string&)>;
     auto simple = [this](Action action) {
-        return guarded([this, action](const httplib::Request& req, httplib::Response& res) {
+        return guarded([this, action](const Request& req, Response& res) {
             auto body = parseBody(req, options.bodyLimit);
             if (!body) return sendError(res, body.error());
             auto id = requireAnonId(req, &*body);
@@ -19,7 +19,7 @@ void Service::Impl::registerMineRoutes() {
     server.Post("/api/mine/review",
                 simple([this](const std::string& id) { return backend->storeReview(id); }));
 
-    server.Post("/api/mine/invite", guarded([this](const httplib::Request& req, httplib::Response& res) {
+    server.Post("/api/mine/invite", guarded([this](const Request& req, Response& res) {
                     auto body = parseBody(req, options.bodyLimit);
                     if (!body) return sendError(res, body.error());
                     auto id = requireAnonId(req, &*body);
@@ -29,15 +29,14 @@ void Service::Impl::registerMineRoutes() {
                     sendResult(res, backend->invite(*id, *code));
                 }));
 
-    server.Get("/api/mine/feedback/last",
-               guarded([this](const httplib::Request& req, httplib::Response& res) {
+    server.Get("/api/mine/feedback/last", guarded([this](const Request& req, Response& res) {
                    auto id = requireAnonId(req, nullptr);
                    if (!id) return sendError(res, id.error());
                    sendResult(res, backend->lastFeedback(*id));
                }));
 
     server.Post(
-        "/api/feedback", guarded([this](const httplib::Request& req, httplib::Response& res) {
+        "/api/feedback", guarded([this](const Request& req, Response& res) {
             auto body = parseBody(req, options.bodyLimit);
             if (!body) return sendError(res, body.error());
             auto id = optionalAnonId(req, &*body);
@@ -54,7 +53,7 @@ void Service::Impl::registerMineRoutes() {
             sendResult(res, backend->submitFeedback(*id, *fields[1], *fields[0], *fields[2], "lumora"));
         }));
 
-    server.Post("/api/mine/profile", guarded([this](const httplib::Request& req, httplib::Response& res) {
+    server.Post("/api/mine/profile", guarded([this](const Request& req, Response& res) {
                     auto body = parseBody(req, options.bodyLimit);
                     if (!body) return sendError(res, body.error());
                     auto id = requireAnonId(req, &*body);
@@ -69,7 +68,7 @@ void Service::Impl::registerMineRoutes() {
                 }));
 
     server.Post(
-        "/api/mine/data", guarded([this](const httplib::Request& req, httplib::Response& res) {
+        "/api/mine/data", guarded([this](const Request& req, Response& res) {
             auto body = parseBody(req, options.dataBodyLimit);
             if (!body) return sendError(res, body.error());
             auto id = requireAnonId(req, &*body);
@@ -85,14 +84,14 @@ void Service::Impl::registerMineRoutes() {
                            *id, *kind, (*body)["data"].dump(-1, ' ', false, json::error_handler_t::replace)));
         }));
 
-    server.Get("/api/mine/data", guarded([this](const httplib::Request& req, httplib::Response& res) {
+    server.Get("/api/mine/data", guarded([this](const Request& req, Response& res) {
                    auto id = requireAnonId(req, nullptr);
                    if (!id) return sendError(res, id.error());
                    res.set_header("Cache-Control", "no-store");
                    sendResult(res, backend->cloudData(*id, req.get_param_value("kind")));
                }));
 
-    server.Post("/api/mine/text-censor", guarded([this](const httplib::Request& req, httplib::Response& res) {
+    server.Post("/api/mine/text-censor", guarded([this](const Request& req, Response& res) {
                     auto body = parseBody(req, options.bodyLimit);
                     if (!body) return sendError(res, body.error());
                     if (auto id = optionalAnonId(req, &*body); !id) return sendError(res, id.error());
@@ -102,7 +101,7 @@ void Service::Impl::registerMineRoutes() {
                     sendJson(res, json{{"ok", true}, {"hit", content.words.hits(*text)}});
                 }));
 
-    server.Get("/api/mine/features", guarded([this](const httplib::Request& req, httplib::Response& res) {
+    server.Get("/api/mine/features", guarded([this](const Request& req, Response& res) {
                    // The client sends no identity here; when one is given, today's votes of that identifier
                    // are marked.
                    auto id = optionalAnonId(req, nullptr);
@@ -110,8 +109,7 @@ void Service::Impl::registerMineRoutes() {
                    sendResult(res, backend->features(*id));
                }));
 
-    server.Post("/api/mine/features/vote",
-                guarded([this](const httplib::Request& req, httplib::Response& res) {
+    server.Post("/api/mine/features/vote", guarded([this](const Request& req, Response& res) {
                     auto body = parseBody(req, options.bodyLimit);
                     if (!body) return sendError(res, body.error());
                     auto id = requireAnonId(req, &*body);
@@ -121,8 +119,7 @@ void Service::Impl::registerMineRoutes() {
                     sendResult(res, backend->vote(*id, *feature));
                 }));
 
-    server.Post("/api/mine/set-personalize",
-                guarded([this](const httplib::Request& req, httplib::Response& res) {
+    server.Post("/api/mine/set-personalize", guarded([this](const Request& req, Response& res) {
                     auto body = parseBody(req, options.bodyLimit);
                     if (!body) return sendError(res, body.error());
                     auto id = requireAnonId(req, &*body);
@@ -133,8 +130,7 @@ void Service::Impl::registerMineRoutes() {
                     sendResult(res, backend->setPersonalize(*id, it->get<bool>()));
                 }));
 
-    server.Post("/api/mine/delete-account",
-                guarded([this](const httplib::Request& req, httplib::Response& res) {
+    server.Post("/api/mine/delete-account", guarded([this](const Request& req, Response& res) {
                     auto body = parseBody(req, options.bodyLimit);
                     if (!body) return sendError(res, body.error());
                     auto id = requireAnonId(req, &*body);

@@ -26,8 +26,7 @@ std::string scriptJson(const json& value) {
     return out;
 }
 
-std::string callbackPage(const httplib::Request& req, const std::set<std::string>& origins,
-                         const std::string& nonce) {
+std::string callbackPage(const Request& req, const std::set<std::string>& origins, const std::string& nonce) {
     auto param = [&](const char* name) {
         std::string v = req.has_param(name) ? req.get_param_value(name) : "";
         return v.size() > 512 || utf8::hasControl(v) ? std::string() : v;
@@ -61,7 +60,7 @@ void Service::Impl::registerSiteRoutes() {
         {"/feedback", "feedback"}};
     for (auto [path, page] : pages) {
         std::string name = page;
-        server.Get(prefix + path, guarded([this, name](const httplib::Request&, httplib::Response& res) {
+        server.Get(prefix + path, guarded([this, name](const Request&, Response& res) {
                        auto it = content.sitePages.find(name);
                        if (it == content.sitePages.end())
                            return sendError(res, ApiError{404, "not_found", "页面不存在"});
@@ -70,18 +69,17 @@ void Service::Impl::registerSiteRoutes() {
                    }));
     }
 
-    server.Get(
-        prefix + "/api/douyin/callback", guarded([this](const httplib::Request& req, httplib::Response& res) {
-            std::string nonce = domain::randomToken();
-            res.set_header("Content-Security-Policy",
-                           "default-src 'none'; script-src 'nonce-" + nonce + "'; style-src 'unsafe-inline'");
-            res.set_header("Cache-Control", "no-store");
-            res.set_content(callbackPage(req, origins, nonce), "text/html; charset=utf-8");
-        }));
+    server.Get(prefix + "/api/douyin/callback", guarded([this](const Request& req, Response& res) {
+                   std::string nonce = domain::randomToken();
+                   res.set_header("Content-Security-Policy", "default-src 'none'; script-src 'nonce-" +
+                                                                 nonce + "'; style-src 'unsafe-inline'");
+                   res.set_header("Cache-Control", "no-store");
+                   res.set_content(callbackPage(req, origins, nonce), "text/html; charset=utf-8");
+               }));
 
     // The web edition: files of the web root, with client-side routes falling back to index.html.
     server.Get(
-        R"(/.*)", guarded([this](const httplib::Request& req, httplib::Response& res) {
+        R"(/.*)", guarded([this](const Request& req, Response& res) {
             if (req.path.rfind("/api/", 0) == 0 || options.webRoot.empty())
                 return sendError(res, ApiError{404, "not_found", "接口不存在"});
             auto file = resolveInsideRoot(options.webRoot, req.path);

@@ -1,12 +1,11 @@
 #include "http/service.h"
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sodium.h>
-#include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
+#include <thread>
 
 #include "http/api.h"
 #include "http/service_impl.h"
@@ -19,7 +18,105 @@ int64_t systemNowMs() {
                std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
+// Replies that carry no body of their own get the JSON error of their status.
+void fillError(Response& res) {
+    switch (res.status) {
+        case 404:
+            return sendError(res, ApiError{404, "not_found", "接口不存在"});
+        case 405:
+            return sendError(res, ApiError{405, "method_not_allowed", "请求方法不支持"});
+        case 413:
+            return sendError(res, ApiError{413, "body too large", "请求内容过大"});
+        case 414:
+            return sendError(res, ApiError{414, "uri too long", "请求地址过长"});
+        case 415:
+            return sendError(res, ApiError{415, "unsupported media type", "请求内容的编码不支持"});
+        case 431:
+            return sendError(res, ApiError{431, "header too large", "请求头过大"});
+        default:
+            if (res.status >= 500)
+                return sendError(res, ApiError{res.status, "server_error", "服务暂时不可用，请稍后重试"});
+            sendError(res, ApiError{res.status, "bad_request", "请求格式错误"});
+    }
+}
 }  // namespace
+
+void Routes::Get(const std::string& path, Handler h) {
+    if (path == "/.*")
+        otherGets = std::move(h);
+    else
+        get[path] = std::move(h);
+}
+
+void Routes::Post(const std::string& path, Handler h) {
+    post[path] = std::move(h);
+}
+
+size_t Service::Impl::bodyLimit(const Request& req) const {
+    if (req.method != "POST" || !server.post.count(req.path)) return 0;
+    return req.path == "/api/mine/data" ? options.dataBodyLimit : options.bodyLimit;
+}
+
+void Service::Impl::handle(const Request& req, Response& res) {
+    res.set_header("X-Content-Type-Options", "nosniff");
+    res.set_header("Referrer-Policy", "no-referrer");
+    try {
+        if (!applyCors(req, res)) {
+            const Handler* h = nullptr;
+            if ((req.method == "GET" || req.method == "HEAD") && req.path.rfind("/api/", 0) == 0) {
+                // Reads are limited per client address like the writes; those that name an installation
+                // more tightly, as guessing identifiers goes through them.
+                const bool named = req.has_header("x-anon-id") || req.has_param("anonId") ||
+                                   req.path.rfind("/api/mine/", 0) == 0;
+                if (!admit(named ? readLimiter : catalogueLimiter, clientKey(req), res))
+                    return finishReply(req, res);
+            }
+            if (req.method == "GET" || req.method == "HEAD") {
+                auto it = server.get.find(req.path);
+                h = it != server.get.end() ? &it->second : server.otherGets ? &server.otherGets : nullptr;
+            } else if (req.method == "POST") {
+                auto it = server.post.find(req.path);
+                if (it != server.post.end()) h = &it->second;
+            } else {
+                res.status = 405;
+            }
+            if (h)
+                (*h)(req, res);
+            else if (res.status == -1)
+                res.status = 404;
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "error: " << req.method << " " << req.path << ": " << e.what() << "\n";
+        res.body.clear();
+        res.status = 500;
+    }
+    finishReply(req, res);
+}
+
+void Service::Impl::finishReply(const Request& req, Response& res) const {
+    if (res.status == -1) res.status = 200;
+    if (res.status >= 400 && res.body.empty()) fillError(res);
+    // Method, path and status only: bodies and headers may carry passwords and identifiers.
+    if (options.accessLog)
+        std::cerr << req.remote_addr << " " << req.method << " " << req.path << " " << res.status << "\n";
+}
+
+void Service::Impl::sweepUnusedAccounts() {
+    // Every minute, or every quarter of the age when that is shorter, so a row outlives its age by little.
+    const auto every =
+        std::chrono::milliseconds(std::clamp<int64_t>(options.unusedAccountExpiryMs / 4, 200, 60'000));
+    std::unique_lock lock(sweepMutex);
+    while (!sweepStop) {
+        lock.unlock();
+        try {
+            backend->sweepUnused();
+        } catch (const std::exception& e) {
+            std::cerr << "error: removing unused accounts: " << e.what() << "\n";
+        }
+        lock.lock();
+        sweepWake.wait_for(lock, every, [this] { return sweepStop; });
+    }
+}
 
 Service::Impl::Impl(ServiceOptions o)
     : options(std::move(o)),
@@ -29,10 +126,13 @@ Service::Impl::Impl(ServiceOptions o)
       resetLimiter(options.resetRule.burst, options.resetRule.windowMs),
       captchaLimiter(options.captchaRule.burst, options.captchaRule.windowMs),
       textCheckLimiter(options.textCheckRule.burst, options.textCheckRule.windowMs),
-      feedbackLimiter(options.feedbackRule.burst, options.feedbackRule.windowMs) {}
+      feedbackLimiter(options.feedbackRule.burst, options.feedbackRule.windowMs),
+      readLimiter(options.readRule.burst, options.readRule.windowMs),
+      catalogueLimiter(options.catalogueRule.burst, options.catalogueRule.windowMs),
+      newAccountLimiter(options.newAccountRule.burst, options.newAccountRule.windowMs) {}
 
-Service::Impl::Handler Service::Impl::guarded(Handler h) {
-    return [h = std::move(h)](const httplib::Request& req, httplib::Response& res) {
+Handler Service::Impl::guarded(Handler h) {
+    return [h = std::move(h)](const Request& req, Response& res) {
         try {
             h(req, res);
         } catch (const std::exception& e) {
@@ -42,7 +142,7 @@ Service::Impl::Handler Service::Impl::guarded(Handler h) {
     };
 }
 
-bool Service::Impl::admit(domain::RateLimiter& limiter, const std::string& key, httplib::Response& res) {
+bool Service::Impl::admit(domain::RateLimiter& limiter, const std::string& key, Response& res) {
     if (limiter.allow(key, now())) return true;
     res.set_header("Retry-After", std::to_string(limiter.retryAfterSeconds()));
     sendError(res, ApiError{429, "rate_limited", "操作太频繁，请稍后再试"});
@@ -88,6 +188,7 @@ std::unique_ptr<Service> Service::create(ServiceOptions options, std::string& er
     for (auto& f : impl->content.features) featureIds.push_back(f["id"].get<std::string>());
     impl->backend =
         std::make_unique<domain::Backend>(*impl->db, o.clock, impl->content.words, std::move(featureIds));
+    impl->backend->setUnusedExpiry(o.unusedAccountExpiryMs);
 
     auto& c = impl->content;
     auto prepare = [](const json& body) {
@@ -103,65 +204,22 @@ std::unique_ptr<Service> Service::create(ServiceOptions options, std::string& er
     c.nutrients = json::object();
     c.ingredients = json::array();
 
-    auto& svr = impl->server;
-    int threads = std::max(4, o.threads);
-    svr.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
-    svr.set_payload_max_length(std::max(o.bodyLimit, o.dataBodyLimit));
-    // SO_REUSEADDR only: the library's default SO_REUSEPORT would let a second process bind the same port
-    // and take part of the traffic. TCP_NODELAY (inherited by accepted sockets) avoids the delayed-ACK stall
-    // when headers and body leave in separate writes.
-    svr.set_socket_options([raw = impl.get()](socket_t sock) {
-        raw->listenSocket = sock;
-        int yes = 1;
-        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-    });
-    svr.set_keep_alive_max_count(100000);
-    svr.set_keep_alive_timeout(5);
-    svr.set_read_timeout(15, 0);
-    svr.set_write_timeout(15, 0);
-    svr.set_default_headers({{"X-Content-Type-Options", "nosniff"}, {"Referrer-Policy", "no-referrer"}});
-    svr.set_error_handler(
-        httplib::Server::HandlerWithResponse([](const httplib::Request& req, httplib::Response& res) {
-            if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-            switch (res.status) {
-                case 404:
-                    sendError(res, ApiError{404, "not_found", "接口不存在"});
-                    break;
-                case 405:
-                    sendError(res, ApiError{405, "method_not_allowed", "请求方法不支持"});
-                    break;
-                case 413:
-                    sendError(res, ApiError{413, "body too large", "请求内容过大"});
-                    break;
-                case 414:
-                    sendError(res, ApiError{414, "uri too long", "请求地址过长"});
-                    break;
-                default:
-                    if (res.status >= 500)
-                        sendError(res, ApiError{res.status, "server_error", "服务暂时不可用，请稍后重试"});
-                    else
-                        sendError(res, ApiError{res.status, "bad_request", "请求格式错误"});
-            }
-            (void)req;
-            return httplib::Server::HandlerResponse::Handled;
-        }));
-    svr.set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
-        try {
-            if (ep) std::rethrow_exception(ep);
-        } catch (const std::exception& e) {
-            std::cerr << "error: " << req.method << " " << req.path << ": " << e.what() << "\n";
-        } catch (...) {
-        }
-        sendError(res, ApiError{500, "server_error", "服务暂时不可用，请稍后重试"});
-    });
-    if (o.accessLog) {
-        // Method, path and status only: bodies and headers may carry passwords and identifiers.
-        svr.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-            std::cerr << req.remote_addr << " " << req.method << " " << req.path << " " << res.status << "\n";
-        });
-    }
-    impl->installCors();
+    ServerLimits limits;
+    limits.maxConnections = o.maxConnections;
+    limits.maxConnectionsPerAddress = o.maxConnectionsPerAddress;
+    limits.headerTimeoutSec = o.headerTimeoutSec;
+    limits.bodyTimeoutSec = o.bodyTimeoutSec;
+    limits.idleTimeoutSec = o.idleTimeoutSec;
+    limits.workerThreads = std::max(4, o.threads);
+    limits.inflateRatio = o.inflateRatio;
+    auto* raw = impl.get();
+    impl->http = std::make_unique<HttpServer>(
+        limits, ServerHooks{[raw](const Request& req) { return raw->bodyLimit(req); },
+                            [raw](const Request& req, Response& res) { raw->handle(req, res); },
+                            [](Response& res, int status) {
+                                res.status = status;
+                                fillError(res);
+                            }});
     impl->registerCatalogueRoutes();
     impl->registerAccountRoutes();
     impl->registerMineRoutes();
@@ -177,13 +235,9 @@ Service::~Service() {
 
 int Service::bind() {
     auto& o = impl_->options;
-    int port = o.port == 0 ? impl_->server.bind_to_any_port(o.host)
-                           : (impl_->server.bind_to_port(o.host, o.port) ? o.port : -1);
+    int port = impl_->http->bind(o.host, o.port);
     if (port <= 0) return -1;
     impl_->port = port;
-    // The library listens with a backlog of 5, which drops connection attempts when many clients arrive at
-    // once (they then wait a full second to retry); listening again on Linux only raises the backlog.
-    if (impl_->listenSocket >= 0) ::listen(impl_->listenSocket, 1024);
     for (auto& origin : o.allowedOrigins)
         if (!origin.empty()) impl_->origins.insert(origin);
     std::string p = std::to_string(port);
@@ -196,13 +250,24 @@ int Service::bind() {
 }
 
 bool Service::run() {
-    return impl_->server.listen_after_bind();
+    if (impl_->port < 0) return false;
+    std::thread sweeper([this] { impl_->sweepUnusedAccounts(); });
+    impl_->http->run();
+    {
+        std::lock_guard lock(impl_->sweepMutex);
+        impl_->sweepStop = true;
+    }
+    impl_->sweepWake.notify_all();
+    sweeper.join();
+    return true;
 }
 void Service::stop() {
-    if (impl_) impl_->server.stop();
+    if (impl_) impl_->http->stop();
 }
 void Service::waitUntilReady() const {
-    while (!impl_->server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // Connections queue on the listening socket from bind() on; this only waits for the loop to start.
+    for (int i = 0; i < 5000 && !impl_->http->running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 int Service::port() const {
     return impl_->port;

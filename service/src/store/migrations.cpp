@@ -68,6 +68,13 @@ CREATE TABLE growth_log(
 );
 CREATE INDEX growth_log_by_anon ON growth_log(anon_id);
 )sql",
+    // 2: rows that a read created and nothing ever wrote can expire; rows from before count as written
+    R"sql(
+ALTER TABLE accounts ADD COLUMN written_at INTEGER;
+ALTER TABLE accounts ADD COLUMN seen_at INTEGER;
+UPDATE accounts SET written_at = created_at, seen_at = created_at;
+CREATE INDEX accounts_unwritten ON accounts(seen_at) WHERE written_at IS NULL;
+)sql",
 };
 }  // namespace
 
