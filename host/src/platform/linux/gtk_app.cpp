@@ -5,6 +5,7 @@
 
 #include "core/bridge.h"
 #include "platform/linux/gtk_shell.h"
+#include "platform/linux/print_dialog.h"
 
 namespace lumora::platform {
 
@@ -102,6 +103,7 @@ void GtkShell::activate(GtkApplication* app) {
                                          "is-controlled-by-automation", config_.automation ? TRUE : FALSE,
                                          nullptr));
     install_navigation_policy(view_, *this);
+    install_print_dialog(view_);
     g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(view_, "close",
                      G_CALLBACK(+[](WebKitWebView*, gpointer user) { static_cast<GtkShell*>(user)->quit(); }),
