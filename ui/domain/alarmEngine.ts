@@ -180,12 +180,9 @@ function hookFirstGesture(): void {
     } catch {
       /* no notifications here */
     }
-    try {
-      const ctx = audioContext();
-      if (ctx && ctx.state === 'suspended') void ctx.resume().catch(() => {});
-    } catch {
-      /* no audio here */
-    }
+    // The sound is set up at the first ring, not here: creating an audio context costs about 100 ms,
+    // which this click would otherwise pay before the page it opens can draw. Once the page has had a
+    // click, a context created later may play.
   };
   doc.addEventListener('click', onFirst, true);
 }

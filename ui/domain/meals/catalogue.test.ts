@@ -108,6 +108,14 @@ describe('restoreCaches', () => {
     expect(cat.getRecipes()).toEqual([]);
   });
 
+  it('reads each cache once per run: a catalogue already held is not replaced by the stored copy', async () => {
+    serve({ recipes: () => json({ ok: true, list: [{ id: 'fresh', name: '新菜' }] }) });
+    await expect(cat.loadRecipes('')).resolves.toBe(true);
+    memoryStore().setItem('mp_cache_recipes', JSON.stringify({ data: JSON.stringify({ ts: 1, list: [{ id: 'old', name: '旧菜' }] }) }));
+    cat.restoreCaches();
+    expect(cat.getRecipes().map((r) => r.id)).toEqual(['fresh']);
+  });
+
   it('accepts a direct-payload cache object', () => {
     memoryStore().setItem('mp_cache_nutrients', JSON.stringify({ data: { ts: 1, data: { 鸡蛋: { kcal: 144 } } } }));
     cat.restoreCaches();

@@ -148,21 +148,32 @@ function setIngredients(list: Ingredient[]): void {
   cat.version++;
 }
 
+/**
+ * Fills the catalogue from the store's caches. Each part is read once per run: a part already held (from an
+ * earlier read or from the service) is kept, since re-parsing a 5,000-recipe cache on every showing of the
+ * Meals page costs tens of milliseconds and can only bring the same or older data.
+ */
 export function restoreCaches(): void {
-  const rc = cacheGet(KEY_CACHE_RECIPES);
-  if (rc && Array.isArray(rc.list) && rc.list.length > 0) {
-    const list = recipesFrom(rc.list);
-    if (list.length > 0) setRecipes(list, statsFrom(rc.stats));
+  if (!cat.recipesReady) {
+    const rc = cacheGet(KEY_CACHE_RECIPES);
+    if (rc && Array.isArray(rc.list) && rc.list.length > 0) {
+      const list = recipesFrom(rc.list);
+      if (list.length > 0) setRecipes(list, statsFrom(rc.stats));
+    }
   }
-  const nc = cacheGet(KEY_CACHE_NUTRIENTS);
-  if (nc && isPlainObject(nc.data)) {
-    cat.nutrients = nc.data as NutrientMap;
-    cat.nutrientsReady = true;
+  if (!cat.nutrientsReady) {
+    const nc = cacheGet(KEY_CACHE_NUTRIENTS);
+    if (nc && isPlainObject(nc.data)) {
+      cat.nutrients = nc.data as NutrientMap;
+      cat.nutrientsReady = true;
+    }
   }
-  const ic = cacheGet(KEY_CACHE_INGREDIENTS);
-  if (ic && Array.isArray(ic.list) && ic.list.length > 0) {
-    const list = ingredientsFrom(ic.list);
-    if (list.length > 0) setIngredients(list);
+  if (!cat.ingredientsReady) {
+    const ic = cacheGet(KEY_CACHE_INGREDIENTS);
+    if (ic && Array.isArray(ic.list) && ic.list.length > 0) {
+      const list = ingredientsFrom(ic.list);
+      if (list.length > 0) setIngredients(list);
+    }
   }
 }
 
