@@ -13,6 +13,10 @@ interface ImportMetaEnv {
   readonly VITE_PRODUCT?: string;
   readonly VITE_WX_APPID?: string;
   readonly VITE_DY_CLIENT_KEY?: string;
+  /** WeChat's resource host (origin) that serves the QR sign-in script. */
+  readonly VITE_WX_RES_HOST?: string;
+  /** Douyin's open-platform host (origin) that serves the authorisation page. */
+  readonly VITE_DY_OPEN_HOST?: string;
   readonly VITE_VERSION?: string;
   readonly VITE_BUILD_ID?: string;
   /** Milliseconds since the epoch. */

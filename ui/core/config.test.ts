@@ -39,3 +39,11 @@ describe('build time', () => {
     [undefined, null],
   ])('%j → %s', (text, expected) => expect(parseBuildTime(text)).toBe(expected));
 });
+
+describe('platform sign-in pages', () => {
+  it('default to the platforms\' public addresses', async () => {
+    const { signInUrls } = await import('./config');
+    expect(signInUrls.wxLoginScript).toBe('https://res.wx.qq.com/connect/zh_CN/htmledition/js/wxLogin.js');
+    expect(signInUrls.dyAuthorize).toBe('https://open.douyin.com/platform/oauth/connect/');
+  });
+});

@@ -71,6 +71,16 @@ export const config = {
   buildTime: parseBuildTime(env.VITE_BUILD_TIME),
   /** Origin under which the desktop program serves this interface. */
   desktopOrigin: 'lumora://app',
+  /** WeChat's resource host, which serves the web-login (QR) script. */
+  wxResourceHost: httpOrigin(env.VITE_WX_RES_HOST) ?? 'https://res.wx.qq.com',
+  /** Douyin's open-platform host, which serves the authorisation page. */
+  dyOpenHost: httpOrigin(env.VITE_DY_OPEN_HOST) ?? 'https://open.douyin.com',
+} as const;
+
+/** The platforms' sign-in pages, on their configured hosts. */
+export const signInUrls = {
+  wxLoginScript: `${config.wxResourceHost}/connect/zh_CN/htmledition/js/wxLogin.js`,
+  dyAuthorize: `${config.dyOpenHost}/platform/oauth/connect/`,
 } as const;
 
 export const policyUrls = {

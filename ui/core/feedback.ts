@@ -11,6 +11,8 @@ export interface ConfirmOptions {
   content: string;
   confirmText?: string;
   cancelText?: string;
+  /** Background of the confirm button, for a destructive action (red). */
+  confirmColor?: string;
 }
 
 export interface FeedbackHandlers {

@@ -11,6 +11,8 @@ export const KEY_REVIEW_LATER_AT = 'mp_review_later_at';
 export const KEY_FIRST_BOOT = 'mp_first_boot_v1';
 export const KEY_TOUR_SEEN = 'mp_tour_seen_flows_v1';
 export const KEY_UI_PREFS = 'ui_prefs';
+/** When each kind record was last written here, {kind: ms since the epoch}; not part of backups or cloud copies. */
+export const KEY_KIND_TIMES = 'mp_changed_at';
 export const KEY_CACHE_RECIPES = 'mp_cache_recipes';
 export const KEY_CACHE_NUTRIENTS = 'mp_cache_nutrients';
 export const KEY_CACHE_INGREDIENTS = 'mp_cache_ingredients';

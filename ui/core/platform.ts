@@ -4,9 +4,15 @@ import { hasHost } from './host';
 /** User-agent marker of another desktop shell that wraps the web edition. */
 const OTHER_DESKTOP_MARKER = /LumoraDesktop/i;
 
+/** A native sign-in plugin of the phone shell: `login` answers {code} or fails with an error code. */
+export interface LoginPlugin {
+  login(): Promise<unknown>;
+}
+
 interface PhoneShell {
   platform?: string;
   exitApp?: () => void;
+  plugins?: Record<string, unknown>;
 }
 
 function ua(): string {
@@ -20,6 +26,17 @@ function phoneShell(): PhoneShell | null {
 
 export function isNativeShell(): boolean {
   return hasHost() || phoneShell() !== null;
+}
+
+/** The phone shell's plugin of that name, or null outside the phone shell or in a version without it. */
+export function phoneLoginPlugin(name: 'WechatLogin' | 'DouyinLogin'): LoginPlugin | null {
+  const plugin = phoneShell()?.plugins?.[name] as Partial<LoginPlugin> | undefined;
+  return plugin && typeof plugin.login === 'function' ? (plugin as LoginPlugin) : null;
+}
+
+/** Inside the phone shell (not the desktop program). */
+export function isPhoneShell(): boolean {
+  return phoneShell() !== null;
 }
 
 export function isWxMpShell(): boolean {

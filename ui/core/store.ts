@@ -1,6 +1,7 @@
 // The local store: one synchronous key-value map (the page's localStorage), every value wrapped in
-// the envelope {"data": value}. This is the only module that touches localStorage.
-import { KIND_PREFIX, type Kind } from './keys';
+// the envelope {"data": value}. This is the only module that touches localStorage (and the tab's own
+// sessionStorage, which keeps a web sign-in's state until WeChat sends the tab back).
+import { KEY_KIND_TIMES, KIND_PREFIX, type Kind } from './keys';
 
 export type Json = null | boolean | number | string | Json[] | { [key: string]: Json };
 
@@ -117,11 +118,75 @@ export function loadKind(kind: Kind | string): unknown {
   return readJsonText(KIND_PREFIX + kind);
 }
 
+/** Stores a kind record and notes when it changed, so a later cloud download can tell which copy is newer. */
 export function saveKind(kind: Kind | string, value?: unknown): void {
   writeJsonText(KIND_PREFIX + kind, value === undefined ? null : value);
+  setKindChangedAt(kind, Date.now());
+}
+
+/** Every noted change time; a damaged record reads as none noted. */
+export function kindChangeTimes(): Record<string, number> {
+  const v = getStorageSync(KEY_KIND_TIMES);
+  const out: Record<string, number> = {};
+  if (!isPlainObject(v)) return out;
+  for (const [k, t] of Object.entries(v)) if (typeof t === 'number' && Number.isFinite(t)) out[k] = t;
+  return out;
+}
+
+/** When the kind was last written on this machine, or null when that is not known. */
+export function kindChangedAt(kind: Kind | string): number | null {
+  return kindChangeTimes()[kind] ?? null;
+}
+
+/**
+ * Notes (or, with null, forgets) a kind's change time. The time is a hint for the cloud download, so a
+ * full store only loses the hint: the kind itself was already written.
+ */
+export function setKindChangedAt(kind: Kind | string, at: number | null): void {
+  const times = kindChangeTimes();
+  if (at === null) delete times[kind];
+  else times[kind] = at;
+  setStorageQuietly(KEY_KIND_TIMES, times);
 }
 
 /** True for a plain object (not an array, not null). */
 export function isPlainObject(v: unknown): v is Record<string, unknown> {
   return v !== null && typeof v === 'object' && !Array.isArray(v);
+}
+
+function tabStore(): Storage | null {
+  try {
+    return typeof sessionStorage === 'undefined' ? null : sessionStorage;
+  } catch {
+    return null;
+  }
+}
+
+/** A text kept in the browser tab's own storage, which lasts as long as the tab; null when missing. */
+export function getTabValue(key: string): string | null {
+  try {
+    return tabStore()?.getItem(key) ?? null;
+  } catch {
+    return null;
+  }
+}
+
+/** Keeps a text for the life of the tab; answers false when the tab's storage refuses it. */
+export function setTabValue(key: string, value: string): boolean {
+  try {
+    const store = tabStore();
+    if (!store) return false;
+    store.setItem(key, value);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+export function removeTabValue(key: string): void {
+  try {
+    tabStore()?.removeItem(key);
+  } catch {
+    /* nothing to remove */
+  }
 }

@@ -3,12 +3,16 @@ import { memoryStore } from '../test/setup';
 import { setFeedbackHandlers, type ConfirmOptions } from '../core/feedback';
 import { KINDS } from '../core/keys';
 import { updateMine } from '../core/mine';
-import { loadKind, saveKind } from '../core/store';
-import { pullAllFromCloud, pullFromCloud, pushAllToCloud, syncToCloud } from './cloud';
+import { emptyMine, saveMine } from '../core/mine';
+import { kindChangedAt, loadKind, saveKind, setKindChangedAt } from '../core/store';
+import { pullAfterSignIn, pullAllFromCloud, pullFromCloud, pushAllToCloud, syncToCloud } from './cloud';
+import { defaultTasks } from './schedule';
 
 let toasts: string[];
 let consent: ConfirmOptions[];
 let agree: boolean;
+// When the service wrote each cloud copy (ms), as its GET reply says.
+let times: Record<string, number>;
 let seen: { url: string; method: string; body: Record<string, unknown> | null; anon: string | undefined }[];
 
 function cloud(store: Record<string, unknown>, failKinds: string[] = []) {
@@ -21,13 +25,15 @@ function cloud(store: Record<string, unknown>, failKinds: string[] = []) {
       store[kind] = body?.data;
       return new Response('{"ok":true}', { status: 200 });
     }
-    return new Response(JSON.stringify(kind in store ? { data: store[kind] } : {}), { status: 200 });
+    if (!(kind in store)) return new Response('{}', { status: 200 });
+    return new Response(JSON.stringify({ data: store[kind], ...(kind in times ? { updatedAt: times[kind] } : {}) }), { status: 200 });
   });
 }
 
 beforeEach(() => {
   toasts = [];
   seen = [];
+  times = {};
   consent = [];
   agree = true;
   setFeedbackHandlers({
@@ -141,5 +147,65 @@ describe('settings actions', () => {
     cloud({});
     await pullFromCloud(reload);
     expect(toasts).toEqual(['已拉回 1 项', '云端还没有数据']);
+  });
+});
+
+describe('the download after a sign-in keeps newer local data', () => {
+  const CLOUD_AT = 2_000_000;
+  const signedIn = (mode: 'real' | 'sample') => saveMine({ ...emptyMine(), anonId: 'A', mode });
+  /** A kind written by the user at the given time. */
+  function local(kind: string, value: unknown, at: number | null) {
+    saveKind(kind, value);
+    setKindChangedAt(kind, at);
+  }
+
+  it.each([
+    // [case, mode, local value, local time, expected tasks afterwards, dialog shown]
+    ['newer local data: asked, declining keeps it', 'real', [{ id: 'mine' }], CLOUD_AT + 1, [{ id: 'mine' }], true],
+    ['local data of unknown age: asked too', 'real', [{ id: 'mine' }], null, [{ id: 'mine' }], true],
+    ['older local data: the newer cloud copy wins silently', 'real', [{ id: 'mine' }], CLOUD_AT - 1, [{ id: 'cloud' }], false],
+    ['no local data: taken silently', 'real', [], CLOUD_AT + 1, [{ id: 'cloud' }], false],
+    ['the untouched default list: taken silently', 'real', defaultTasks(), CLOUD_AT + 1, [{ id: 'cloud' }], false],
+    ['samples are no one\'s data: taken silently', 'sample', [{ id: 'sample' }], CLOUD_AT + 1, [{ id: 'cloud' }], false],
+  ] as const)('%s', async (_case, mode, value, at, after, asked) => {
+    signedIn(mode);
+    local('tasks', value, at);
+    times = { tasks: CLOUD_AT, schedule: CLOUD_AT };
+    cloud({ tasks: [{ id: 'cloud' }], schedule: [{ time: '09:00' }] });
+    agree = false;
+    await pullAfterSignIn('A');
+    expect(loadKind('tasks')).toEqual(after);
+    // An empty kind beside it is filled either way, and dates from the cloud copy.
+    expect(loadKind('schedule')).toEqual([{ time: '09:00' }]);
+    expect(kindChangedAt('schedule')).toBe(CLOUD_AT);
+    expect(consent.length).toBe(asked ? 1 : 0);
+    expect(toasts).toEqual([]);
+  });
+
+  it('one dialog lists every held kind; agreeing replaces them with the cloud copies', async () => {
+    signedIn('real');
+    local('tasks', [{ id: 'mine' }], CLOUD_AT + 5);
+    local('profile', { name: '朵朵' }, CLOUD_AT + 5);
+    local('plans', [{ id: 'same' }], CLOUD_AT + 5);
+    times = { tasks: CLOUD_AT, profile: CLOUD_AT, plans: CLOUD_AT };
+    cloud({ tasks: [{ id: 'cloud' }], profile: { name: '小米' }, plans: [{ id: 'same' }] });
+    agree = true;
+    await expect(pullAfterSignIn('A')).resolves.toBe(2);
+    expect(consent).toHaveLength(1);
+    expect(consent[0]).toMatchObject({ confirmText: '用云端覆盖', cancelText: '保留本机' });
+    expect(consent[0].content).toContain('「每日任务、孩子资料」');
+    expect(loadKind('tasks')).toEqual([{ id: 'cloud' }]);
+    expect(loadKind('profile')).toEqual({ name: '小米' });
+    // The same content on both sides is not a difference worth a question.
+    expect(consent[0].content).not.toContain('万能计划');
+  });
+
+  it('copies that arrive after a sign-out are dropped', async () => {
+    signedIn('real');
+    cloud({ tasks: [{ id: 'cloud' }] });
+    const pending = pullAfterSignIn('A');
+    saveMine({ ...emptyMine(), anonId: '', mode: 'sample' });
+    await pending;
+    expect(loadKind('tasks')).toBeNull();
   });
 });

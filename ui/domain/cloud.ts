@@ -1,9 +1,13 @@
 // Cloud copies: every kind uploaded or downloaded at once, whole kinds replacing whole kinds.
+import { publish } from '../core/bus';
 import { confirmDialog, hideBusy, showBusy, toast } from '../core/feedback';
 import { KINDS, type Kind } from '../core/keys';
 import { loadMine } from '../core/mine';
-import { loadKind, saveKind, isPlainObject } from '../core/store';
-import { getCloudData, saveCloudData } from '../services/api';
+import { loadKind, saveKind, setKindChangedAt, kindChangedAt, isPlainObject } from '../core/store';
+import { getCloudData, saveCloudData, type CloudDataReply } from '../services/api';
+import { emptyRecipeState } from './meals/state';
+import { isSampleMode } from './modes';
+import { defaultAlarms, defaultSchedule, defaultTasks } from './schedule';
 
 export interface PushResult {
   done: number;
@@ -22,18 +26,149 @@ export async function pushAllToCloud(anonId: string): Promise<PushResult> {
   return { done, fail: results.length - done };
 }
 
+interface CloudCopy {
+  kind: Kind;
+  data: unknown;
+  /** When the cloud copy was written (ms since the epoch), or null when the reply does not say. */
+  updatedAt: number | null;
+}
+
+/** The cloud's copy of a kind, or null when it holds nothing for it. */
+function cloudCopy(kind: Kind, reply: CloudDataReply | null): CloudCopy | null {
+  if (!isPlainObject(reply) || reply.data === null || reply.data === undefined) return null;
+  const at = reply.updatedAt;
+  return { kind, data: reply.data, updatedAt: typeof at === 'number' && Number.isFinite(at) && at > 0 ? at : null };
+}
+
+/** Writes a cloud copy; the kind then dates from when the cloud copy was written. */
+function writeCopy(copy: CloudCopy): void {
+  saveKind(copy.kind, copy.data);
+  if (copy.updatedAt !== null) setKindChangedAt(copy.kind, copy.updatedAt);
+}
+
 /** Downloads all fourteen kinds in parallel, writing each one the cloud holds; resolves with the count. */
 export async function pullAllFromCloud(anonId: string): Promise<number> {
   let count = 0;
   await Promise.allSettled(
     KINDS.map(async (kind) => {
-      const reply = await getCloudData(kind, anonId);
-      if (!isPlainObject(reply) || reply.data === null || reply.data === undefined) return;
-      saveKind(kind, reply.data);
+      const copy = cloudCopy(kind, await getCloudData(kind, anonId));
+      if (!copy) return;
+      writeCopy(copy);
       count++;
     }),
   );
   return count;
+}
+
+/** Structural equality of two JSON values; the service may hand object members back in another order. */
+export function sameJson(a: unknown, b: unknown): boolean {
+  if (a === b) return true;
+  if (Array.isArray(a) || Array.isArray(b)) {
+    return Array.isArray(a) && Array.isArray(b) && a.length === b.length && a.every((v, i) => sameJson(v, b[i]));
+  }
+  if (!isPlainObject(a) || !isPlainObject(b)) return false;
+  const ka = Object.keys(a);
+  return ka.length === Object.keys(b).length && ka.every((k) => Object.prototype.hasOwnProperty.call(b, k) && sameJson(a[k], b[k]));
+}
+
+/** What a kind holds when nobody has entered anything: cleared, or the defaults its getter writes. */
+function untouchedValues(kind: Kind): unknown[] {
+  switch (kind) {
+    case 'schedule':
+      return [defaultSchedule()];
+    case 'tasks':
+      return [defaultTasks()];
+    case 'alarms':
+      return [defaultAlarms()];
+    case 'recipe':
+      return [emptyRecipeState()];
+    default:
+      return [];
+  }
+}
+
+/** Whether the kind holds something the user may have entered on this machine. */
+export function hasLocalData(kind: Kind, value: unknown): boolean {
+  if (value === null || value === undefined || value === '') return false;
+  if (Array.isArray(value) && value.length === 0) return false;
+  if (isPlainObject(value) && Object.keys(value).length === 0) return false;
+  return !untouchedValues(kind).some((v) => sameJson(v, value));
+}
+
+export type CopyVerdict = 'take' | 'same' | 'ask';
+
+/**
+ * What the download after a sign-in does with a cloud copy. Samples and untouched kinds give way silently,
+ * and so does local data older than the cloud copy; local data that is newer, or whose age is unknown, is
+ * only replaced when the user agrees.
+ */
+export function copyVerdict(copy: CloudCopy): CopyVerdict {
+  if (isSampleMode()) return 'take';
+  const local = loadKind(copy.kind);
+  if (!hasLocalData(copy.kind, local)) return 'take';
+  if (sameJson(local, copy.data)) return 'same';
+  const localAt = kindChangedAt(copy.kind);
+  if (copy.updatedAt !== null && localAt !== null && copy.updatedAt >= localAt) return 'take';
+  return 'ask';
+}
+
+export const KEEP_LOCAL_TITLE = '本机数据较新';
+
+export function keepLocalText(kinds: readonly Kind[]): string {
+  return `本机的「${kinds.map((k) => KIND_LABELS[k]).join('、')}」与云端副本不同，本机的可能更新。要用云端副本覆盖本机吗？`;
+}
+
+/**
+ * The download after a sign-in: like "📥 从云端拉取", except that local data newer than its cloud copy is
+ * never replaced without asking (one dialog for all such kinds; declining keeps them). Resolves with the
+ * number of kinds written; never rejects and shows nothing else.
+ */
+export async function pullAfterSignIn(anonId: string): Promise<number> {
+  if (typeof anonId !== 'string' || anonId === '') return 0;
+  // A sign-out or another sign-in while the replies are on their way: these copies are no longer this user's.
+  const stillSignedIn = (): boolean => loadMine().anonId === anonId;
+  let count = 0;
+  const held: CloudCopy[] = [];
+  await Promise.allSettled(
+    KINDS.map(async (kind) => {
+      const copy = cloudCopy(kind, await getCloudData(kind, anonId));
+      if (!copy || !stillSignedIn()) return;
+      const verdict = copyVerdict(copy);
+      if (verdict === 'take') {
+        writeCopy(copy);
+        count++;
+      } else if (verdict === 'ask') {
+        held.push(copy);
+      }
+    }),
+  );
+  // What landed after the sign-in's own redraw: the header shows some of it.
+  if (count > 0) publish('ui:changed');
+  if (held.length === 0) return count;
+  held.sort((a, b) => KINDS.indexOf(a.kind) - KINDS.indexOf(b.kind));
+  let replace = false;
+  try {
+    replace = await confirmDialog({
+      title: KEEP_LOCAL_TITLE,
+      content: keepLocalText(held.map((c) => c.kind)),
+      confirmText: '用云端覆盖',
+      cancelText: '保留本机',
+    });
+  } catch {
+    replace = false;
+  }
+  if (!replace || !stillSignedIn()) return count;
+  let replaced = 0;
+  for (const copy of held) {
+    try {
+      writeCopy(copy);
+      replaced++;
+    } catch {
+      /* a full store keeps the local copy of this kind */
+    }
+  }
+  if (replaced > 0) publish('ui:changed');
+  return count + replaced;
 }
 
 /** What each kind holds, in the words the privacy policy uses for the cloud copy. */
@@ -120,9 +255,4 @@ export async function pullFromCloud(reloadAll?: () => void): Promise<number | nu
     toast('云端还没有数据', { icon: 'none' });
   }
   return count;
-}
-
-/** After a sign-in: fetch the cloud copy in the background, silently. */
-export function pullAfterSignIn(anonId: string): void {
-  if (typeof anonId === 'string' && anonId !== '') void pullAllFromCloud(anonId).catch(() => {});
 }

@@ -1,8 +1,8 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { clearAccountResidue, ensureAnonId, gatePass, loadMine, saveMine, emptyMine, ANON_ALPHABET } from '../core/mine';
 import { enterRealMode, exitToSampleMode, isSampleMode, leaveSampleMode } from './modes';
 import { acceptPrivacyGate } from './gate';
-import { loadKind, saveKind } from '../core/store';
+import { kindChangedAt, loadKind, saveKind } from '../core/store';
 import { memoryStore } from '../test/setup';
 import { KINDS } from '../core/keys';
 
@@ -42,18 +42,33 @@ describe('modes', () => {
     expect(loadMine().mode).toBe('real');
   });
 
-  it('sign-out parks thirteen kinds, sign-in restores them and leaves companionHistory empty', () => {
+  it('sign-out parks every kind with its change time, focus history included; sign-in brings them all back', () => {
+    vi.useFakeTimers({ now: 1_000 });
     saveMine({ ...emptyMine(), mode: 'real' });
     for (const k of KINDS) saveKind(k, [`mine-${k}`]);
+    vi.setSystemTime(5_000);
     exitToSampleMode();
     for (const k of KINDS) saveKind(k, [`sample-${k}`]);
     // A second sign-out while in sample mode must not overwrite the parked data.
     exitToSampleMode();
     leaveSampleMode();
     expect(loadMine().mode).toBe('real');
-    for (const k of KINDS.slice(0, 13)) expect(loadKind(k)).toEqual([`mine-${k}`]);
-    expect(loadKind('companionHistory')).toEqual([]);
+    for (const k of KINDS) expect(loadKind(k)).toEqual([`mine-${k}`]);
+    // The restored kinds carry the time they were written by the user, not the time of the switch.
+    for (const k of KINDS) expect(kindChangedAt(k)).toBe(1_000);
     expect(memoryStore().raw('mp_real_backup')).toBeNull();
+    vi.useRealTimers();
+  });
+
+  it('a backup parked without the focus history (or without times) leaves it cleared and the times unknown', () => {
+    const data = Object.fromEntries(KINDS.slice(0, 13).map((k) => [k, [`mine-${k}`]]));
+    memoryStore().setItem('mp_real_backup', JSON.stringify({ data: JSON.stringify({ savedAt: 1, data }) }));
+    saveMine({ ...emptyMine(), mode: 'sample' });
+    saveKind('companionHistory', [{ sample: true }]);
+    leaveSampleMode();
+    expect(loadKind('tasks')).toEqual(['mine-tasks']);
+    expect(loadKind('companionHistory')).toEqual([]);
+    expect(kindChangedAt('tasks')).toBeNull();
   });
 
   it('"清空示例" without a parked backup leaves every kind empty in real mode', () => {

@@ -1,8 +1,16 @@
 // Sample mode and real mode: the user's own data waits in the real-data backup while samples are shown.
-import { KEY_REAL_BACKUP, MODE_SWITCH_KINDS } from '../core/keys';
+import { KEY_REAL_BACKUP, MODE_SWITCH_KINDS, type Kind } from '../core/keys';
 import { loadGuideSeen, loadMine, markGuideSeen, updateMine } from '../core/mine';
-import { loadKind, readJsonText, removeStorageSync, saveKind, writeJsonText, isPlainObject } from '../core/store';
+import {
+  kindChangedAt, loadKind, readJsonText, removeStorageSync, saveKind, setKindChangedAt, writeJsonText, isPlainObject,
+} from '../core/store';
 import { clearAllDataNow } from './reset';
+
+/**
+ * What a switch to sample mode parks. The focus history goes with the rest: the samples overwrite it, so
+ * leaving it behind would lose the family's focus records at every sign-out.
+ */
+export const PARKED_KINDS: readonly Kind[] = [...MODE_SWITCH_KINDS, 'companionHistory'];
 
 export function isSampleMode(): boolean {
   const mode = loadMine().mode;
@@ -13,8 +21,14 @@ export function isSampleMode(): boolean {
 export function exitToSampleMode(): void {
   if (!isSampleMode()) {
     const data: Record<string, unknown> = {};
-    for (const kind of MODE_SWITCH_KINDS) data[kind] = loadKind(kind);
-    writeJsonText(KEY_REAL_BACKUP, { savedAt: Date.now(), data });
+    // The change times travel with the data, so a download after the next sign-in still knows its age.
+    const changedAt: Record<string, number> = {};
+    for (const kind of PARKED_KINDS) {
+      data[kind] = loadKind(kind);
+      const at = kindChangedAt(kind);
+      if (at !== null) changedAt[kind] = at;
+    }
+    writeJsonText(KEY_REAL_BACKUP, { savedAt: Date.now(), data, changedAt });
   }
   updateMine({ mode: 'sample' });
 }
@@ -23,8 +37,12 @@ export function enterRealMode(): void {
   const backup = readJsonText(KEY_REAL_BACKUP);
   if (isPlainObject(backup) && isPlainObject(backup.data)) {
     const data = backup.data;
-    for (const kind of MODE_SWITCH_KINDS) {
-      if (Object.prototype.hasOwnProperty.call(data, kind)) saveKind(kind, data[kind]);
+    const times = isPlainObject(backup.changedAt) ? backup.changedAt : {};
+    for (const kind of PARKED_KINDS) {
+      if (!Object.prototype.hasOwnProperty.call(data, kind)) continue;
+      saveKind(kind, data[kind]);
+      const at = times[kind];
+      setKindChangedAt(kind, typeof at === 'number' && Number.isFinite(at) ? at : null);
     }
     removeStorageSync(KEY_REAL_BACKUP);
   }

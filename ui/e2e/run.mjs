@@ -36,8 +36,14 @@ function checkPrerequisites() {
   if (missing.length > 0) throw new Error(`the browser end-to-end run is missing:\n  ${missing.join('\n  ')}`);
 }
 
-/** opts.dataDir: another data folder; opts.updateManifest: the releases the update check answers from. */
-export async function startService({ dataDir, updateManifest } = {}) {
+/** Every picture code the test service draws has this answer (letters from the picture alphabet only). */
+export const FIXED_CAPTCHA_ANSWER = 'KP7X';
+
+/**
+ * opts.dataDir: another data folder; opts.updateManifest: the releases the update check answers from;
+ * opts.extraArgs: further command-line options (rate limits, for instance).
+ */
+export async function startService({ dataDir, updateManifest, extraArgs = [] } = {}) {
   const bin = findService();
   const work = mkdtempSync(join(tmpdir(), 'lumora-e2e-'));
   const args = [
@@ -46,9 +52,11 @@ export async function startService({ dataDir, updateManifest } = {}) {
     '--db', join(work, 'lumora.db'),
     '--web-root', webRoot,
     '--dev-identity',
+    '--fixed-captcha-answer', FIXED_CAPTCHA_ANSWER,
   ];
   if (dataDir) args.push('--data', dataDir);
   if (updateManifest) args.push('--update-manifest', updateManifest);
+  args.push(...extraArgs);
   const child = spawn(bin, args, { stdio: ['ignore', 'pipe', 'inherit'] });
   const base = await new Promise((res, rej) => {
     let buf = '';

@@ -40,7 +40,7 @@ it.each([
   ['submitFeedback', () => api.submitFeedback({ content: 'c', type: 't', contact: '', anonId: 'A' }), 'POST', 'feedback', { content: 'c', type: 't', contact: '', anonId: 'A', productSlug: P }, undefined],
   ['notifyList', () => api.notifyList('A B&'), 'GET', 'notifications?anonId=A%20B%26&product=lumora', undefined, undefined],
   ['docsArticles', () => api.docsArticles('lumora'), 'GET', 'docs/articles?product=lumora', undefined, undefined],
-  ['saveProfile', () => api.saveProfile(null, 'T', 'A'), 'POST', 'mine/profile', { anonId: 'A', logo: null, title: 'T', product: P }, 'A'],
+  ['uploadBranding', () => api.uploadBranding(null, 'T', 'A'), 'POST', 'mine/profile', { anonId: 'A', logo: null, title: 'T', product: P }, 'A'],
   ['saveCloudData', () => api.saveCloudData('tasks', [], 'A'), 'POST', 'mine/data', { anonId: 'A', kind: 'tasks', data: [], product: P }, 'A'],
   ['getCloudData', () => api.getCloudData('taskCheck', 'A'), 'GET', 'mine/data?kind=taskCheck', undefined, 'A'],
   ['textCensor', () => api.textCensor('t', 'A'), 'POST', 'mine/text-censor', { text: 't', anonId: 'A', product: P }, 'A'],

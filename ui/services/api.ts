@@ -69,6 +69,8 @@ export interface ArticlesReply {
 
 export interface CloudDataReply {
   data?: unknown;
+  /** When the cloud copy of this kind was last written, ms since the epoch. */
+  updatedAt?: number;
 }
 
 export interface TextCensorReply {
@@ -156,7 +158,8 @@ export function notifyList(anonId: string) {
 export const docsArticles = (productCode: string) =>
   request<ArticlesReply>(`docs/articles?product=${encodeURIComponent(productCode ?? '')}`);
 
-export const saveProfile = (logo: string | null, title: string, anonId: string) =>
+/** The user's own logo and header title (custom branding), kept with the account. */
+export const uploadBranding = (logo: string | null, title: string, anonId: string) =>
   withAnon<unknown>('mine/profile', { logo, title, product: product() }, anonId);
 
 export const saveCloudData = (kind: string, data: unknown, anonId: string) =>
