@@ -45,7 +45,8 @@ afterEach(async (t) => {
 
 /**
  * A fresh page in its own context (empty storage).
- * opts.time pins the clock; opts.store pre-fills localStorage (raw texts); opts.host installs a fake desktop bridge.
+ * opts.time pins the clock; opts.store pre-fills localStorage (raw texts); opts.host installs a fake desktop bridge;
+ * opts.tour lets the guided tour start by itself (otherwise both flows count as seen).
  * Any uncaught error on a page of the context fails the test when the context closes, unless
  * opts.expectErrors is true: the test then reads `errors` (messages, in order) and checks them itself.
  */
@@ -68,6 +69,20 @@ export async function openPage(path = '/', opts = {}) {
   };
   const page = await context.newPage();
   if (opts.time) await page.clock.setFixedTime(new Date(opts.time));
+  // The guided tour dims the page after 700 ms on Today and 1.2 s on the settings page until its flows have
+  // been seen; tests about other things start with both seen (on every load, so a wiped store stays quiet
+  // too). opts.tour lets the tour run.
+  if (opts.tour !== true) {
+    await context.addInitScript((key) => {
+      // Frames of other origins (a sandboxed sign-in page) may not touch storage at all.
+      if (window !== window.top) return;
+      try {
+        if (localStorage.getItem(key) === null) localStorage.setItem(key, JSON.stringify({ data: JSON.stringify(['main', 'settings']) }));
+      } catch {
+        /* no storage here */
+      }
+    }, 'mp_tour_seen_flows_v1');
+  }
   if (opts.store) {
     await context.addInitScript((entries) => {
       if (sessionStorage.getItem('__seeded')) return;

@@ -100,8 +100,8 @@ for (const big of [false, true]) {
         await dialog.waitFor();
         assert.match(await dialog.innerText(), /我已阅读并同意《用户协议》、《隐私政策》和《未成年人隐私保护声明》/);
         assert.deepEqual(await dialog.locator('a').allInnerTexts(), ['《用户协议》', '《隐私政策》', '《未成年人隐私保护声明》']);
-        // Sign-in comes later: no account fields or platform buttons pretend to work meanwhile.
-        assert.equal(await dialog.locator('input:not([type=checkbox])').count(), 0);
+        // The account box (user name, password) sits above the agreement.
+        assert.equal(await dialog.locator('input:not([type=checkbox])').count(), 2);
         await button(dialog, '继续试玩').click();
         await dialog.waitFor({ state: 'detached' });
       }
@@ -551,18 +551,18 @@ describe('Settings page: failures and the guide', () => {
     await context.close();
   });
 
-  it('"功能引导" walks through the main tips', async () => {
+  it('"功能引导" runs the main tour over this page, as often as asked', async () => {
     const { page, context } = await openSettings(REAL);
     await button(page, '功能引导').click();
-    const tips = page.getByTestId('tour-tips');
-    assert.match(await tips.innerText(), /今日一览\s*1\/7/);
-    for (let i = 0; i < 6; i++) await button(tips, '下一步').click();
-    assert.match(await tips.innerText(), /时光机\s*7\/7/);
-    await button(tips, '知道了').click();
-    await tips.waitFor({ state: 'detached' });
+    const tip = page.getByTestId('tour-tip');
+    assert.match(await tip.innerText(), /今日一览\s*1\/7/);
+    for (let i = 0; i < 6; i++) await button(tip, '下一步').click();
+    assert.match(await tip.innerText(), /时光机\s*7\/7/);
+    await button(tip, '知道了').click();
+    await tip.waitFor({ state: 'detached' });
     await button(page, '功能引导').click();
-    await button(tips, '跳过').click();
-    await tips.waitFor({ state: 'detached' });
+    await button(tip, '跳过').click();
+    await tip.waitFor({ state: 'detached' });
     await context.close();
   });
 

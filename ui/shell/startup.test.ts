@@ -5,7 +5,7 @@ afterEach(() => vi.restoreAllMocks());
 
 describe('start-up steps', () => {
   it('keep their order: alarm engine, selection clearing, first-start check, web sign-in return', () => {
-    expect(STARTUP_STEPS.map((s) => s.name)).toEqual(['alarm engine', 'selection clearing', 'first-start check', 'web sign-in return']);
+    expect(STARTUP_STEPS.map((s) => s.name)).toEqual(['alarm engine', 'selection clearing', 'install offer', 'first-start check', 'web sign-in return']);
   });
 
   it('a throwing or rejecting step is reported under its name and the next one still runs', async () => {
@@ -36,7 +36,7 @@ describe('web sign-in return bridge', () => {
     const posted: unknown[] = [];
     const framed = { parent: { postMessage: (msg: unknown, origin: string) => posted.push([msg, origin]) } } as unknown as Window;
     expect(bridgeWebSignInReturn(loc('?code=c1&state=s1&wxbridge=1'), framed)).toBe(true);
-    expect(posted).toEqual([[{ type: 'kpt_wx_code', code: 'c1', state: 's1' }, 'lumora://app']]);
+    expect(posted).toEqual([[JSON.stringify({ type: 'kpt_wx_code', code: 'c1', state: 's1' }), 'lumora://app']]);
   });
 
   it.each([

@@ -1,8 +1,10 @@
 // Start-up, run once when the interface loads. Every step is isolated: a failing step never stops the rest,
 // and its failure is written to the console under the step's name so that it never goes unnoticed.
 import { config } from '../core/config';
+import { completeWebSignInReturn } from '../domain/account';
 import { initAlarmEngine } from '../domain/alarmEngine';
 import { ensureSampleOnce } from '../domain/sample';
+import { watchInstallOffer } from './installPrompt';
 
 export interface StartupStep {
   name: string;
@@ -55,17 +57,29 @@ export function bridgeWebSignInReturn(loc: Location = window.location, win: Wind
   const state = q.get('state');
   if (!code || !state || q.get('wxbridge') !== '1') return false;
   if (!win.parent || win.parent === win) return false;
-  win.parent.postMessage({ type: 'kpt_wx_code', code, state }, config.desktopOrigin);
+  // The return message is JSON text, the form the QR popup reads from either source.
+  win.parent.postMessage(JSON.stringify({ type: 'kpt_wx_code', code, state }), config.desktopOrigin);
   return true;
+}
+
+/**
+ * The start-up step for a web sign-in return: the desktop relay when framed with wxbridge=1; otherwise a
+ * WeChat return to this tab completes the sign-in it started (a stale or foreign state does nothing).
+ */
+export function handleWebSignInReturn(loc: Location = window.location, win: Window = window): unknown {
+  if (bridgeWebSignInReturn(loc, win)) return true;
+  return completeWebSignInReturn(loc.search);
 }
 
 export const STARTUP_STEPS: readonly StartupStep[] = [
   // Starts once the remaining steps are done, so the first page is not held up.
   { name: 'alarm engine', run: () => Promise.resolve().then(initAlarmEngine) },
   { name: 'selection clearing', run: () => installSelectionClearing() },
+  // The browser's install offer comes early; it is kept for the card shown after the main tour.
+  { name: 'install offer', run: () => watchInstallOffer() },
   // Its synchronous part (the marker, the default records) lands before the first page draws.
   { name: 'first-start check', run: () => ensureSampleOnce() },
-  { name: 'web sign-in return', run: () => bridgeWebSignInReturn() },
+  { name: 'web sign-in return', run: () => handleWebSignInReturn() },
 ];
 
 export function runStartup(): void {

@@ -1,8 +1,8 @@
 // The real lumora binary under Xvfb, driven through WebKitWebDriver: window geometry, the host bridge,
 // a host command writing into a test home, persistence of the page's storage across exit_app and restart,
 // the exit code, that a foreign frame cannot use the bridge, the service address the page is given,
-// downloads, the settings page's backup file out through a download and back in through the file input, and
-// where the settings page's pickers open in normal and in big-font mode.
+// downloads, the settings page's backup file out through a download and back in through the file input,
+// where the settings page's pickers open in normal and in big-font mode, and the WeChat sign-in relay.
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <unistd.h>
@@ -59,6 +59,30 @@ json wait_for_script(WebDriverSession& session, const std::string& script, const
     }
     return result;
 }
+
+// `drawn(el)`: the element's box in window pixels, [left, top, right, bottom], found by hit-testing a
+// grid over the window and then every pixel along the lines through the middle of what was hit.
+const std::string kDrawn = R"JS(
+        const drawn = (el) => {
+          const W = window.innerWidth, H = window.innerHeight;
+          const inside = (x, y) => { const e = document.elementFromPoint(x, y); return !!e && el.contains(e); };
+          let box = null;
+          for (let y = 1; y < H; y += 4)
+            for (let x = 1; x < W; x += 4)
+              if (inside(x, y)) box = box ? [Math.min(box[0], x), Math.min(box[1], y), Math.max(box[2], x), Math.max(box[3], y)] : [x, y, x, y];
+          if (!box) return null;
+          const cx = Math.round((box[0] + box[2]) / 2), cy = Math.round((box[1] + box[3]) / 2);
+          let l = cx, r = cx, t = cy, b = cy;
+          while (l > 0 && inside(l - 1, cy)) l--;
+          while (r < W - 1 && inside(r + 1, cy)) r++;
+          while (t > 0 && inside(cx, t - 1)) t--;
+          while (b < H - 1 && inside(cx, b + 1)) b++;
+          // Then to an eighth of a pixel: the zoomed edges fall between whole pixels.
+          const fine = (at, step, hit) => { let v = at; for (let i = 0; i < 8 && hit(v + step); i++) v += step; return v; };
+          return [fine(l, -0.125, (x) => inside(x, cy)), fine(t, -0.125, (y) => inside(cx, y)),
+                  fine(r, 0.125, (x) => inside(x, cy)) + 0.125, fine(b, 0.125, (y) => inside(cx, y)) + 0.125];
+        };
+    )JS";
 
 // Shared for the whole run: one X server and one session bus.
 class Desktop : public ::testing::Test {
@@ -354,6 +378,7 @@ TEST_F(Desktop, MenuPictureLandsInThePictureFolder) {
         const week = {};
         for (let i = 0; i < 7; i++) week[String(i)] = { breakfast: ["b1"], dinner: ["d1", "d2"] };
         localStorage.setItem("mp_first_boot_v1", JSON.stringify({ data: "1" }));
+        localStorage.setItem("mp_tour_seen_flows_v1", JSON.stringify({ data: JSON.stringify(["main", "settings"]) }));
         localStorage.setItem("mp_cache_recipes", kind({ ts: 1, list, stats: null }));
         localStorage.setItem("mp_kind_recipe", kind({ health: [], stage: "6-12", weeks: { "0": week }, weekOffset: 0, mealRatings: {} }));
         location.assign("/pages/recipe/index");
@@ -436,6 +461,34 @@ TEST_F(Desktop, ServiceAddressReachesThePage) {
     expect_base("flag-over-environment", {"--service=" + origin}, "http://127.0.0.1:1", origin, false);
 }
 
+// WeChat sends the QR widget's frame back to the web edition with wxbridge=1; loaded inside the desktop
+// window, the web edition hands the code to the desktop page as JSON text, addressed to lumora://app only.
+TEST_F(Desktop, WeChatReturnIsRelayedToTheDesktopPage) {
+    auto origin =
+        start_service(env_or_empty("LUMORA_SERVICE_BIN"),
+                      {"--host", "127.0.0.1", "--port", "0", "--db", (home_ / "service.db").string(),
+                       "--data", LUMORA_SERVICE_TEST_DATA, "--web-root", env_or_empty("LUMORA_UI_DIST")},
+                      service_);
+    ASSERT_TRUE(origin) << "lumora-service did not report its address";
+    const auto exit_file = home_ / "exit";
+    auto session = launch(exit_file, {"--service", *origin});
+    ASSERT_TRUE(session);
+    const auto message = session->execute_async(R"JS(
+        const done = arguments[arguments.length - 1];
+        window.addEventListener("message", (event) => {
+          if (typeof event.data === "string" && event.data.includes("kpt_wx_code"))
+            done({ origin: event.origin, data: JSON.parse(event.data) });
+        });
+        const frame = document.createElement("iframe");
+        frame.src = arguments[0];
+        document.body.appendChild(frame);)JS",
+                                                json::array({*origin + "/?wxbridge=1&code=c1&state=s1"}));
+    EXPECT_EQ(message, json({{"origin", *origin},
+                             {"data", {{"type", "kpt_wx_code"}, {"code", "c1"}, {"state", "s1"}}}}));
+    session->end();
+    EXPECT_EQ(wait_for_file(exit_file.string(), std::chrono::seconds(30)), "0\n");
+}
+
 // With the address handed over, the Meals page fetches the recipe catalogue from that service and caches it.
 TEST_F(Desktop, RecipeCatalogueComesFromTheChosenService) {
     const std::string origin = start_real_service();
@@ -480,6 +533,7 @@ TEST_F(Desktop, DownloadsLandInTheDownloadsFolder) {
     const auto seeded = session->execute(R"JS(
         const kind = (v) => JSON.stringify({ data: JSON.stringify(v) });
         localStorage.setItem("mp_first_boot_v1", JSON.stringify({ data: "1" }));
+        localStorage.setItem("mp_tour_seen_flows_v1", JSON.stringify({ data: JSON.stringify(["main", "settings"]) }));
         localStorage.setItem("mp_kind_readingPlans", kind([{ id: "b1", name: "西游记\"青少版\"", mode: "pages", total: 200 }]));
         localStorage.setItem("mp_kind_reading", kind([{ bookId: "b1", date: "2026-08-03", amount: 12 },
                                                       { bookId: "b1", date: "2026-08-04", amount: 3 }]));
@@ -625,6 +679,7 @@ TEST_F(Desktop, BackupFileGoesOutAndComesBackThroughTheWindow) {
     const auto seeded = session->execute(R"JS(
         const [names, texts] = arguments;
         localStorage.setItem("mp_first_boot_v1", JSON.stringify({ data: "1" }));
+        localStorage.setItem("mp_tour_seen_flows_v1", JSON.stringify({ data: JSON.stringify(["main", "settings"]) }));
         localStorage.setItem("mp_privacy_gate", JSON.stringify({ data: true }));
         names.forEach((k, i) => localStorage.setItem("mp_kind_" + k, texts[i]));
         location.assign("/pages/settings/index");
@@ -708,6 +763,7 @@ TEST_F(Desktop, SchedulePickersSitBelowTheirButtonInBothFontSizes) {
     const auto seeded = session->execute(R"JS(
         const kind = (v) => JSON.stringify({ data: JSON.stringify(v) });
         localStorage.setItem("mp_first_boot_v1", JSON.stringify({ data: "1" }));
+        localStorage.setItem("mp_tour_seen_flows_v1", JSON.stringify({ data: JSON.stringify(["main", "settings"]) }));
         localStorage.setItem("mp_privacy_gate", JSON.stringify({ data: true }));
         localStorage.setItem("mp_mine", kind({ mode: "real", anonId: "ABCDEFGH" }));
         localStorage.setItem("ui_prefs", JSON.stringify({ data: { theme: "warm", big: false } }));
@@ -716,44 +772,21 @@ TEST_F(Desktop, SchedulePickersSitBelowTheirButtonInBothFontSizes) {
         return true;)JS");
     ASSERT_EQ(seeded, true) << seeded.dump();
 
-    // `drawn(el)`: the element's box in window pixels, [left, top, right, bottom], found by hit-testing a
-    // grid over the window and then every pixel along the lines through the middle of what was hit.
-    const std::string drawn = R"JS(
-        const drawn = (el) => {
-          const W = window.innerWidth, H = window.innerHeight;
-          const inside = (x, y) => { const e = document.elementFromPoint(x, y); return !!e && el.contains(e); };
-          let box = null;
-          for (let y = 1; y < H; y += 4)
-            for (let x = 1; x < W; x += 4)
-              if (inside(x, y)) box = box ? [Math.min(box[0], x), Math.min(box[1], y), Math.max(box[2], x), Math.max(box[3], y)] : [x, y, x, y];
-          if (!box) return null;
-          const cx = Math.round((box[0] + box[2]) / 2), cy = Math.round((box[1] + box[3]) / 2);
-          let l = cx, r = cx, t = cy, b = cy;
-          while (l > 0 && inside(l - 1, cy)) l--;
-          while (r < W - 1 && inside(r + 1, cy)) r++;
-          while (t > 0 && inside(cx, t - 1)) t--;
-          while (b < H - 1 && inside(cx, b + 1)) b++;
-          // Then to an eighth of a pixel: the zoomed edges fall between whole pixels.
-          const fine = (at, step, hit) => { let v = at; for (let i = 0; i < 8 && hit(v + step); i++) v += step; return v; };
-          return [fine(l, -0.125, (x) => inside(x, cy)), fine(t, -0.125, (y) => inside(cx, y)),
-                  fine(r, 0.125, (x) => inside(x, cy)) + 0.125, fine(b, 0.125, (y) => inside(cx, y)) + 0.125];
-        };
-    )JS";
     // The schedule card as drawn over its own width: the zoom the window draws the page with. The first
     // row is brought near the top of the window first, with room below for either panel.
-    const std::string card_zoom = drawn + R"JS(
+    const std::string card_zoom = kDrawn + R"JS(
         const card = document.querySelector("[data-card=settings-schedule]");
         const row = card && card.querySelector(".ed-rows > li .sc-icon");
         if (!row || document.querySelector("[data-testid=picker-layer]")) return null;
         window.scrollBy(0, card.querySelector(".ed-rows > li").getBoundingClientRect().top - 120);
         const box = drawn(card);
         return box ? Math.round((box[2] - box[0]) / card.offsetWidth * 100) / 100 : null;)JS";
-    const std::string button_box = drawn + R"JS(
+    const std::string button_box = kDrawn + R"JS(
         return drawn(document.querySelector(`[data-card=settings-schedule] .ed-rows > li ${arguments[0]}`));)JS";
     const std::string open_picker = R"JS(
         document.querySelector(`[data-card=settings-schedule] .ed-rows > li ${arguments[0]}`).click();
         return true;)JS";
-    const std::string panel_box = drawn + R"JS(
+    const std::string panel_box = kDrawn + R"JS(
         const panel = document.querySelector(`[data-testid=${arguments[0]}]`);
         return panel && getComputedStyle(panel).visibility === "visible" ? drawn(panel) : null;)JS";
     const std::string close_picker = R"JS(
@@ -825,6 +858,46 @@ TEST_F(Desktop, SchedulePickersSitBelowTheirButtonInBothFontSizes) {
 
     session->end();
     EXPECT_EQ(wait_for_file(exit_file.string(), std::chrono::seconds(30)), "0\n");
+}
+
+TEST_F(Desktop, TourRingLiesOnItsControlInBigFontMode) {
+    const auto exit_file = home_ / "exit-code";
+    auto session = launch(exit_file);
+    ASSERT_TRUE(session);
+    ASSERT_EQ(wait_for_script(*session, "return localStorage.getItem('mp_kind_companionHistory') !== null;",
+                              true, std::chrono::seconds(30)),
+              true);
+    // Big-font mode zooms the page by 1.2; the main flow has not been seen, so it starts on Today.
+    const auto seeded = session->execute(R"JS(
+        localStorage.setItem("mp_first_boot_v1", JSON.stringify({ data: "1" }));
+        localStorage.setItem("mp_privacy_gate", JSON.stringify({ data: true }));
+        localStorage.setItem("ui_prefs", JSON.stringify({ data: { theme: "warm", big: true } }));
+        localStorage.removeItem("mp_tour_seen_flows_v1");
+        location.assign("/pages/today/index");
+        return true;)JS");
+    ASSERT_EQ(seeded, true) << seeded.dump();
+
+    // Both boxes as drawn: the lit navigation button first (the ring lets clicks through), then the ring,
+    // made hittable for the measurement only.
+    const std::string boxes = kDrawn + R"JS(
+        const ring = document.querySelector("[data-testid=tour-ring]");
+        const button = document.querySelector('[data-nav-key="today"]');
+        if (!ring || !button || !document.documentElement.classList.contains("big")) return null;
+        const lit = drawn(button);
+        ring.style.pointerEvents = "auto";
+        const drawnRing = drawn(ring);
+        ring.style.pointerEvents = "";
+        return lit && drawnRing ? [lit, drawnRing] : null;)JS";
+    json measured = nullptr;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (measured.is_null() && std::chrono::steady_clock::now() < deadline) {
+        measured = session->execute(boxes);
+        if (measured.is_null()) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    ASSERT_TRUE(measured.is_array()) << "no tour ring over the Today button: " << measured.dump();
+    for (int i = 0; i < 4; i++)
+        EXPECT_NEAR(measured[1][i].get<double>(), measured[0][i].get<double>(), 2.0)
+            << "ring " << measured[1].dump() << " vs button " << measured[0].dump();
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
 import { describe, expect, it } from 'vitest';
 import type { Alarm } from '../../domain/schedule';
 import { removeAt } from './context';
+import { toLayerSpace } from '../../shell/layerSpace';
 import {
   END_NOT_AFTER_START, ICONS, START_MISSING,
   alarmRows, amountFromText, amountText, clearFieldAt, dayEmoji, dragMoves, modeLabel, moveItem, nextDay, nextMode,
   nextRepeat, pickedTime, placePanel, positionsHolding, repeatEmoji, rowsInOrder, scheduleSummary, splitSlotTime,
-  toLayerSpace, totalFromText, uid,
+  totalFromText, uid,
 } from './pageLogic';
 
 const pcts = (items: unknown) => Object.fromEntries(scheduleSummary(items).map((s) => [s.name, s.pct]));

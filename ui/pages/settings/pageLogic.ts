@@ -3,6 +3,7 @@
 import { categoryMinutes } from '../../shell/headerStats';
 import { CATEGORIES, catColor, type Alarm, type Category } from '../../domain/schedule';
 import { modeUnit } from '../../domain/plans';
+import type { Box } from '../../shell/layerSpace';
 
 /** The schedule icon set, in the order the picker shows it. */
 export const ICONS: readonly (readonly [string, string])[] = [
@@ -199,12 +200,6 @@ export function moveItem<T>(list: readonly T[], from: number, to: number): T[] {
   return copy;
 }
 
-export interface Box {
-  left: number;
-  top: number;
-  right: number;
-  bottom: number;
-}
 
 export const PANEL_GAP = 6;
 export const EDGE = 8;
@@ -228,26 +223,6 @@ export function placePanel(
   let top = button.bottom + PANEL_GAP;
   if (top + panel.height > win.height - EDGE) top = Math.max(EDGE, button.top - PANEL_GAP - panel.height);
   return { left, top };
-}
-
-/**
- * A button's box in the panel's own coordinate space, from two measurements in window (client) space: the
- * button's, and that of a full-window layer drawn beside the panel with its own size `layerSize`. Zoom on an
- * ancestor (big-font mode) makes the two spaces differ; the layer tells by how much.
- */
-export function toLayerSpace(
-  button: Box,
-  layerRect: Box,
-  layerSize: { width: number; height: number },
-): Box {
-  const w = layerRect.right - layerRect.left;
-  const scale = w > 0 && layerSize.width > 0 ? layerSize.width / w : 1;
-  return {
-    left: (button.left - layerRect.left) * scale,
-    top: (button.top - layerRect.top) * scale,
-    right: (button.right - layerRect.left) * scale,
-    bottom: (button.bottom - layerRect.top) * scale,
-  };
 }
 
 /** "2026-08-15" → "08-15": the last five characters of a goal's date. */
