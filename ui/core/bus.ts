@@ -1,5 +1,7 @@
 // Process-wide synchronous publish/subscribe channel.
-export type BusEvent = 'ui:changed' | 'tour:ended';
+// 'data:replaced': whole kinds were written from outside the page on show (the cloud copy after a sign-in),
+// so a page holding copies of them reads them again.
+export type BusEvent = 'ui:changed' | 'tour:ended' | 'data:replaced';
 type Handler = (payload?: unknown) => void;
 
 const handlers = new Map<string, Handler[]>();

@@ -118,6 +118,12 @@ export function keepLocalText(kinds: readonly Kind[]): string {
   return `本机的「${kinds.map((k) => KIND_LABELS[k]).join('、')}」与云端副本不同，本机的可能更新。要用云端副本覆盖本机吗？`;
 }
 
+/** Tells the header and any page holding copies of the kinds that they were replaced. */
+function announceReplaced(): void {
+  publish('ui:changed');
+  publish('data:replaced');
+}
+
 /**
  * The download after a sign-in: like "📥 从云端拉取", except that local data newer than its cloud copy is
  * never replaced without asking (one dialog for all such kinds; declining keeps them). Resolves with the
@@ -143,7 +149,7 @@ export async function pullAfterSignIn(anonId: string): Promise<number> {
     }),
   );
   // What landed after the sign-in's own redraw: the header shows some of it.
-  if (count > 0) publish('ui:changed');
+  if (count > 0) announceReplaced();
   if (held.length === 0) return count;
   held.sort((a, b) => KINDS.indexOf(a.kind) - KINDS.indexOf(b.kind));
   let replace = false;
@@ -167,7 +173,7 @@ export async function pullAfterSignIn(anonId: string): Promise<number> {
       /* a full store keeps the local copy of this kind */
     }
   }
-  if (replaced > 0) publish('ui:changed');
+  if (replaced > 0) announceReplaced();
   return count + replaced;
 }
 

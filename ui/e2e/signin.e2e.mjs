@@ -422,3 +422,43 @@ describe('Cloud download after a sign-in', () => {
     await context.close();
   });
 });
+
+describe('One family on two computers', () => {
+  it('sets up on the first, uploads, signs in on the second and finds the same week', async () => {
+    // The first computer: register from the dialog, enter a task, upload with the guardian's consent.
+    const first = await openSettings();
+    const dialog = await openDialog(first.page);
+    const user = newName('fam');
+    await dialog.getByPlaceholder('用户名（3位以上）').fill(user);
+    await dialog.getByPlaceholder('密码（6-20位，含字母和数字）').fill(PWD);
+    await button(dialog, '注册').click();
+    await assertLeftSampleMode(first.page);
+    await button(first.page, '＋ 添加任务').click();
+    await first.page.locator('[data-card="settings-tasks"] .ed-rows > li').first().getByPlaceholder('任务名').fill('背古诗');
+    await first.page.keyboard.press('Tab');
+    await first.page.waitForFunction(() => (localStorage.getItem('mp_kind_tasks') ?? '').includes('背古诗'));
+    await button(first.page.locator('[data-card="settings-data"]'), '☁️ 同步到云端').click();
+    await button(first.page, '同意并上传').click();
+    await toastSays(first.page, '已同步 14 项');
+    await first.context.close();
+
+    // The second computer starts with the samples; signing in replaces them with the family's own data.
+    const second = await openSettings();
+    const signIn = await openDialog(second.page);
+    await signIn.getByPlaceholder('用户名（3位以上）').fill(user);
+    await signIn.getByPlaceholder('密码（6-20位，含字母和数字）').fill(PWD);
+    await button(signIn, '登录').click();
+    await gate(second.page).waitFor({ state: 'detached' });
+    await second.page.waitForFunction(() => (localStorage.getItem('mp_kind_tasks') ?? '').includes('背古诗'), null, { timeout: 15000 });
+    const tasks = await readKind(second.page, 'tasks');
+    assert.deepEqual(tasks.map((t) => t.name), ['背古诗']);
+    assert.equal((await mineRecord(second.page)).username, user);
+    // The page shows it without a reload.
+    await second.page.waitForFunction(
+      () => document.querySelector('[data-card="settings-tasks"] input[placeholder="任务名"]')?.value === '背古诗',
+      null,
+      { timeout: 5000 },
+    );
+    await second.context.close();
+  });
+});
