@@ -27,6 +27,8 @@ export interface Mine {
   personalRec?: boolean;
   profile?: { logo: string | null; title: string };
   invitedBy?: string;
+  /** How many accounts this one invited, from the account state. */
+  invitees?: number;
 }
 
 export const ANON_ALPHABET = 'ABCDEFGHJKLMNPQRSTUVWXYZ23456789';
@@ -96,6 +98,7 @@ export function clearAccountResidue(record: Mine): Mine {
     wxBound: false,
     dyBound: false,
     createdAt: 0,
+    invitees: 0,
   };
 }
 

@@ -123,7 +123,7 @@ describe('error texts and dates', () => {
 
 describe('merging the account state', () => {
   const base: Mine = {
-    ...emptyMine(), anonId: 'A', username: 'old', wxBound: true, numId: '100', growth: { points: 5, level: 1 },
+    ...emptyMine(), anonId: 'A', username: 'old', wxBound: true, numId: '100', growth: { points: 5, level: 1 }, invitees: 2,
     profile: { logo: 'data:old', title: '旧标题' },
   };
   it.each<[string, AccountStateReply | null, Partial<Mine>]>([
@@ -138,6 +138,8 @@ describe('merging the account state', () => {
     ['createdAt as milliseconds', { createdAt: 1_767_225_600_000 }, { createdAt: 1_767_225_600_000 }],
     ['createdAt as a date text', { createdAt: '2026-01-01T00:00:00Z' }, { createdAt: Date.UTC(2026, 0, 1) }],
     ['an empty createdAt', { createdAt: '' }, { createdAt: 0 }],
+    ['the inviter and the invitee count', { invitedBy: 'K7Q2', invitees: 3 }, { invitedBy: 'K7Q2', invitees: 3 }],
+    ['a broken invitee count is ignored', { invitees: -1 }, { invitees: 2 }],
   ])('%s', (_name, state, expected) => {
     expect(mergeSync(base, state)).toMatchObject(expected);
   });

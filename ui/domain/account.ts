@@ -64,6 +64,9 @@ export function mergeSync(record: Mine, state: AccountStateReply | null): Mine {
   }
   const created = state.createdAt === '' ? null : toMillis(state.createdAt);
   if (created !== null) next.createdAt = created;
+  // Who invited this account and how many it invited, so both show on every device.
+  if (nonEmptyText(state.invitedBy)) next.invitedBy = state.invitedBy;
+  if (typeof state.invitees === 'number' && Number.isInteger(state.invitees) && state.invitees >= 0) next.invitees = state.invitees;
   if (typeof state.wxBound === 'boolean') next.wxBound = state.wxBound;
   if (typeof state.douyinBound === 'boolean') next.dyBound = state.douyinBound;
   if (isPlainObject(state.profile)) {

@@ -146,7 +146,7 @@ const PAGES = [
   { name: 'companion', title: '学伴 - Lumora', nav: 'companion', content: '[data-card=companion-timer]' },
   { name: 'plan', title: '计划 - Lumora', nav: 'plan', content: '[data-card=reading]' },
   { name: 'settings', title: '设置 - Lumora', nav: 'settings', content: '[data-card=settings-schedule]' },
-  { name: 'mine', title: '我的 - Lumora', nav: '', content: null },
+  { name: 'mine', title: '我的 - Lumora', nav: '', content: '[data-card=mine-account]' },
   { name: 'timeline', title: '时光机 - Lumora', nav: '', content: '[data-testid=timeline-page]' },
 ];
 

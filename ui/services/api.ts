@@ -25,6 +25,8 @@ export interface AccountStateReply {
   wxBound?: boolean;
   douyinBound?: boolean;
   profile?: { logo?: string | null; title?: string };
+  invitedBy?: string;
+  invitees?: number;
   [extra: string]: unknown;
 }
 
