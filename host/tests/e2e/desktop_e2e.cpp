@@ -418,6 +418,43 @@ TEST_F(Desktop, MenuPictureLandsInThePictureFolder) {
     EXPECT_EQ(wait_for_file(exit_file.string(), std::chrono::seconds(30)), "0\n");
 }
 
+// The member card of the mine page, saved through the host into the picture folder.
+TEST_F(Desktop, MemberCardLandsInThePictureFolder) {
+    const auto exit_file = home_ / "exit-code";
+    auto session = launch(exit_file);
+    ASSERT_TRUE(session);
+    const auto seeded = session->execute(R"JS(
+        const kind = (v) => JSON.stringify({ data: JSON.stringify(v) });
+        localStorage.setItem("mp_first_boot_v1", JSON.stringify({ data: "1" }));
+        localStorage.setItem("mp_privacy_gate", JSON.stringify({ data: true }));
+        localStorage.setItem("mp_tour_seen_flows_v1", JSON.stringify({ data: JSON.stringify(["main", "settings"]) }));
+        localStorage.setItem("mp_mine", kind({ anonId: "ABCDEFGH", mode: "real", numId: "10000042", inviteCode: "K7PX2M",
+                                               growth: { points: 230, level: 3 } }));
+        location.assign("/pages/mine/index");
+        return true;)JS");
+    ASSERT_EQ(seeded, true) << seeded.dump();
+
+    const json clicked = wait_for_script(*session, R"JS(
+        const card = document.querySelector("[data-testid=member-card]");
+        if (!card || !card.textContent.includes("10000042")) return false;
+        card.click();
+        return true;)JS",
+                                         true, std::chrono::seconds(20));
+    ASSERT_EQ(clicked, true) << clicked.dump();
+
+    const auto picture = home_ / "home" / "Pictures" / "Lumora" / "Lumora会员卡.png";
+    std::string png;
+    for (int i = 0; i < 150 && png.size() < 24; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (fs::exists(picture)) png = read_text(picture);
+    }
+    ASSERT_GE(png.size(), 24u) << "no picture at " << picture;
+    EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+
+    session->end();
+    EXPECT_EQ(wait_for_file(exit_file.string(), std::chrono::seconds(30)), "0\n");
+}
+
 // The page learns the service's address from the host: from --service, else from LUMORA_SERVICE, and the
 // flag wins over the environment. A page of that service framed by the desktop page (the sign-in return
 // page) loads and its message reaches the desktop page.
