@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "domain/captcha.h"
+#include "store/storage.h"
 #include "util/utf8.h"
 
 namespace lumora {
@@ -129,6 +130,12 @@ std::unique_ptr<CLI::App> makeApp(ServiceOptions& o, Gathered& g) {
                     "~/.local/share/...)")
         ->envname("LUMORA_DB")
         ->type_name("PATH");
+    app->add_option("--database", o.database,
+                    "a PostgreSQL database instead of the SQLite file, as postgresql://USER@HOST:PORT/NAME; "
+                    "several service instances can share it. Give a password through PGPASSWORD or "
+                    "~/.pgpass rather than in the address on a command line")
+        ->envname("LUMORA_DATABASE")
+        ->type_name("URL");
     app->add_option("--data", o.dataDir,
                     "data folder: catalogues, articles, word list, site pages (default service/data of the "
                     "source tree, else the installed share folder)")
@@ -346,7 +353,18 @@ ParseOutcome parseOptions(int argc, char** argv, ServiceOptions& o, std::string&
         message = "site prefix must be a plain path such as /site";
         return ParseOutcome::Error;
     }
-    if (o.dbPath.empty()) o.dbPath = defaultDbPath();
+    if (!o.database.empty()) {
+        // The address is never echoed: it may hold a password.
+        if (!store::isPostgresAddress(o.database)) {
+            message = "--database must be a postgresql:// address (the SQLite file is --db)";
+            return ParseOutcome::Error;
+        }
+        if (!o.dbPath.empty()) {
+            message = "--db and --database name two different databases; give one of them";
+            return ParseOutcome::Error;
+        }
+    }
+    if (o.dbPath.empty() && o.database.empty()) o.dbPath = defaultDbPath();
     if (o.dataDir.empty()) o.dataDir = defaultDataDir();
     o.webRoot = g.noWeb ? "" : (g.webRoot.empty() ? defaultWebRoot() : g.webRoot);
     return ParseOutcome::Run;

@@ -15,8 +15,9 @@ struct RateRule {
 // Everything a self-hoster can set; filled from flags and environment variables by parseOptions.
 struct ServiceOptions {
     std::string host = "127.0.0.1";
-    int port = 8787;  // 0: pick a free port
-    std::string dbPath;
+    int port = 8787;       // 0: pick a free port
+    std::string dbPath;    // the SQLite file
+    std::string database;  // a postgresql:// address instead of the file; may carry a password
     std::string dataDir;
     std::string webRoot;                                         // empty: the web edition is not served
     std::string updateManifest;                                  // empty: <dataDir>/update.json

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "store/database.h"
+#include "store/storage.h"
 #include "test_support.h"
 
 namespace lumora::testing {
@@ -62,17 +62,17 @@ TEST(CloudData, SizeLimits) {
 }
 
 TEST(CloudData, SurvivesARestart) {
-    TempDir dir;
-    std::string db = dir.path + "/lumora.db", a = newAnonId();
+    TestDatabase db;
+    std::string a = newAnonId();
     {
-        TestService svc({}, db);
+        TestService svc({}, db.target());
         ASSERT_EQ(svc.postAs(a, "/api/mine/data", {{"kind", "profile"}, {"data", {{"name", "小明"}}}}).status,
                   200);
         ASSERT_EQ(svc.postAs(a, "/api/mine/bind", {{"username", "kate"}, {"password", "abc123"}}).status,
                   200);
         ASSERT_EQ(svc.postAs(a, "/api/mine/share", json::object()).status, 200);
     }
-    TestService again({}, db);
+    TestService again({}, db.target());
     EXPECT_EQ(again.getAs(a, "/api/mine/data?kind=profile").body["data"]["name"], "小明");
     EXPECT_EQ(again.post("/api/mine/login", {{"username", "kate"}, {"password", "abc123"}})
                   .body["growth"]["points"],
@@ -133,21 +133,24 @@ namespace lumora::testing {
 namespace {
 
 TEST(Store, MigratesToTheCurrentSchemaAndRefusesANewerOne) {
-    TempDir dir;
-    std::string path = dir.path + "/lumora.db";
-    { TestService svc({}, path); }
-    std::string error;
+    TestDatabase db;
+    { TestService svc({}, db.target()); }
     {
-        auto db = store::Database::open(path, error);
-        ASSERT_TRUE(db) << error;
-        auto lock = db->lock();
-        EXPECT_EQ(db->schemaVersion(), 2);
-        auto mode = db->prepare("PRAGMA journal_mode");
-        ASSERT_TRUE(mode.step());
-        EXPECT_EQ(mode.text(0), "wal");
-        db->exec("PRAGMA user_version=99");
+        auto storage = db.open();
+        EXPECT_EQ(storage->schemaVersion(), 4);
+        storage->read([&](store::Session& s) {
+            if (db.postgres()) return;
+            auto mode = s.prepare("PRAGMA journal_mode");
+            ASSERT_TRUE(mode.step());
+            EXPECT_EQ(mode.text(0), "wal");
+        });
+        storage->write([&](store::Session& s) {
+            s.prepare(db.postgres() ? "UPDATE lumora_schema SET version=99" : "PRAGMA user_version=99").run();
+            return true;
+        });
     }
-    ServiceOptions o = testOptions(path);
+    ServiceOptions o = testOptions(db.target());
+    std::string error;
     EXPECT_FALSE(http::Service::create(o, error));
     EXPECT_NE(error.find("newer"), std::string::npos);
 }

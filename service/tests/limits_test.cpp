@@ -14,7 +14,7 @@
 #include <map>
 #include <thread>
 
-#include "store/database.h"
+#include "store/storage.h"
 #include "test_support.h"
 
 namespace lumora::testing {
@@ -149,8 +149,8 @@ struct Attack {
 // A body over the limit is refused with 413 while it arrives: chunked bodies stop at the limit, compressed
 // ones are inflated only up to it, and the service's memory does not grow with what the client offers.
 TEST(Limits, OversizedBodiesAreRefusedWhileTheyArriveAndMemoryStaysFlat) {
-    TempDir dir;
-    ChildService svc({"--port", "0", "--db", dir.path + "/x.db", "--data", fixtureDir(), "--no-web"});
+    TestDatabase db;
+    ChildService svc(serviceArgs(db));
     ASSERT_GT(svc.port(), 0) << svc.stderrText();
     const int pid = svc.pid();
     const std::string bomb = deflated(200u << 20, true);  // 200 MB of zeros in about 200 KB
@@ -224,13 +224,6 @@ TEST(Limits, OversizedBodiesAreRefusedWhileTheyArriveAndMemoryStaysFlat) {
     EXPECT_EQ(ok->status, 200);
 }
 
-std::vector<std::string> serviceArgs(const TempDir& dir, std::vector<std::string> extra = {}) {
-    std::vector<std::string> args = {"--port", "0",          "--db",    dir.path + "/x.db",
-                                     "--data", fixtureDir(), "--no-web"};
-    args.insert(args.end(), extra.begin(), extra.end());
-    return args;
-}
-
 // A whole GET on a connection of its own from `from`; the status and the time it took.
 std::pair<int, int64_t> freshGet(int port, const std::string& from) {
     auto start = Clock::now();
@@ -244,8 +237,8 @@ std::pair<int, int64_t> freshGet(int port, const std::string& from) {
 // Silent connections and clients that send their request head a line every 2 s hold no thread of the
 // service: while 300 of them are open, a fresh request is answered within 1 s.
 TEST(Limits, SilentAndSlowClientsDoNotHoldUpAFreshRequest) {
-    TempDir dir;
-    ChildService svc(serviceArgs(dir));
+    TestDatabase db;
+    ChildService svc(serviceArgs(db));
     ASSERT_GT(svc.port(), 0) << svc.stderrText();
     std::vector<std::unique_ptr<Raw>> silent, slow;
     // 25 a client address, under the cap per address.
@@ -271,9 +264,9 @@ TEST(Limits, SilentAndSlowClientsDoNotHoldUpAFreshRequest) {
 // One address gets at most its share of connections; a head that does not arrive in time ends its
 // connection; and at the total cap, idle keep-alive connections make room for a new client.
 TEST(Limits, ConnectionCapsAndHeadDeadline) {
-    TempDir dir;
-    ChildService svc(serviceArgs(dir, {"--max-connections-per-address", "4", "--max-connections", "12",
-                                       "--header-timeout", "3", "--idle-timeout", "60"}));
+    TestDatabase db;
+    ChildService svc(serviceArgs(db, {"--max-connections-per-address", "4", "--max-connections", "12",
+                                      "--header-timeout", "3", "--idle-timeout", "60"}));
     ASSERT_GT(svc.port(), 0) << svc.stderrText();
     {
         // Twelve clients, each after one request, idle on a keep-alive connection.
@@ -317,28 +310,28 @@ std::string getAs(int port, const std::string& from, const std::string& path, co
     return c.readAll(5000);
 }
 
-int64_t accountRows(const std::string& db, const std::string& anonId = "") {
-    std::string error;
-    auto check = store::Database::open(db, error);
-    if (!check) return -1;
-    auto lock = check->lock();
-    auto st = check->prepare(anonId.empty() ? "SELECT count(*) FROM accounts"
-                                            : "SELECT count(*) FROM accounts WHERE anon_id=?");
-    if (!anonId.empty()) st.bind(1, anonId);
-    return st.step() ? st.integer(0) : -1;
+int64_t accountRows(const TestDatabase& db, const std::string& anonId = "") {
+    int64_t rows = -1;
+    db.open()->read([&](store::Session& s) {
+        auto st = s.prepare(anonId.empty() ? "SELECT count(*) FROM accounts"
+                                           : "SELECT count(*) FROM accounts WHERE anon_id=?");
+        if (!anonId.empty()) st.bind(1, anonId);
+        if (st.step()) rows = st.integer(0);
+    });
+    return rows;
 }
 
 // Reads are limited per client address; a read that would create an account row also spends the address's
 // budget of new accounts, so guessed identifiers cannot fill the database.
 TEST(Limits, ReadsAndAccountRowsCreatedByReadsAreLimitedPerAddress) {
-    TempDir dir;
-    ChildService svc(serviceArgs(dir, {"--rate-limit", "read=30/1h", "--rate-limit", "new-account=5/1h"}));
+    TestDatabase db;
+    ChildService svc(serviceArgs(db, {"--rate-limit", "read=30/1h", "--rate-limit", "new-account=5/1h"}));
     ASSERT_GT(svc.port(), 0) << svc.stderrText();
     std::map<int, int> fresh;
     for (int i = 0; i < 8; ++i)
         ++fresh[statusOf(getAs(svc.port(), "127.0.6.1", "/api/mine/sync", newAnonId()))];
     EXPECT_EQ(fresh, (std::map<int, int>{{200, 5}, {429, 3}}));
-    EXPECT_EQ(accountRows(dir.path + "/x.db"), 5);
+    EXPECT_EQ(accountRows(db), 5);
 
     // An identifier that has its row is read until the address's 30 reads are spent (8 went above).
     const std::string known = newAnonId();
@@ -359,9 +352,8 @@ TEST(Limits, ReadsAndAccountRowsCreatedByReadsAreLimitedPerAddress) {
 // A row that a read created and nothing wrote goes once it has not been read for the expiry age; a row
 // with anything written stays.
 TEST(Limits, AccountRowsOnlyReadsCreatedExpire) {
-    TempDir dir;
-    const std::string db = dir.path + "/x.db";
-    ChildService svc(serviceArgs(dir, {"--unused-account-expiry", "2s"}));
+    TestDatabase db;
+    ChildService svc(serviceArgs(db, {"--unused-account-expiry", "2s"}));
     ASSERT_GT(svc.port(), 0) << svc.stderrText();
     const std::string readOnly = newAnonId(), written = newAnonId();
     auto first = bodyOf(getAs(svc.port(), "127.0.0.1", "/api/mine/sync", readOnly));

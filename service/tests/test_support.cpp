@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include <fcntl.h>
+#include <libpq-fe.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -8,7 +9,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 #include "domain/ids.h"
@@ -49,14 +52,91 @@ std::string serviceBinary() {
     return LUMORA_SERVICE_BINARY;
 }
 
+std::vector<std::string> serviceArgs(const TestDatabase& db, std::vector<std::string> extra) {
+    std::vector<std::string> args = {"--port", "0"};
+    for (auto& a : db.args()) args.push_back(a);
+    args.insert(args.end(), {"--data", fixtureDir(), "--no-web"});
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+}
+
 std::string newAnonId() {
     return domain::randomAnonId();
 }
 
-ServiceOptions testOptions(const std::string& dbPath) {
+bool testingPostgres() {
+    const char* file = std::getenv("LUMORA_TEST_POSTGRES");
+    return file && *file;
+}
+
+std::string postgresAddress() {
+    const char* file = std::getenv("LUMORA_TEST_POSTGRES");
+    std::string address;
+    if (file) std::getline(std::ifstream(file), address);
+    if (!store::isPostgresAddress(address))
+        throw std::runtime_error(std::string("no PostgreSQL test server: nothing usable in ") +
+                                 (file ? file : "(unset)"));
+    return address;
+}
+
+void postgresAdmin(const std::string& sql) {
+    PGconn* conn = PQconnectdb(postgresAddress().c_str());
+    std::string error;
+    if (PQstatus(conn) != CONNECTION_OK) {
+        error = PQerrorMessage(conn);
+    } else {
+        PGresult* res = PQexec(conn, sql.c_str());
+        if (PQresultStatus(res) != PGRES_COMMAND_OK && PQresultStatus(res) != PGRES_TUPLES_OK)
+            error = PQresultErrorMessage(res);
+        PQclear(res);
+    }
+    PQfinish(conn);
+    if (!error.empty()) throw std::runtime_error("PostgreSQL: " + sql + ": " + error);
+}
+
+TestDatabase::TestDatabase() {
+    if (!testingPostgres()) {
+        dir_ = std::make_unique<TempDir>();
+        target_ = dir_->path + "/lumora.db";
+        return;
+    }
+    // A schema of its own, first on the search path of every connection the service opens.
+    std::string suffix = domain::randomToken().substr(0, 16);
+    for (auto& c : suffix) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    schema_ = "t_" + suffix;
+    postgresAdmin("CREATE SCHEMA " + schema_);
+    const std::string base = postgresAddress();
+    target_ =
+        base + (base.find('?') == std::string::npos ? "?" : "&") + "options=-c%20search_path%3D" + schema_;
+}
+
+TestDatabase::~TestDatabase() {
+    if (schema_.empty()) return;
+    try {
+        postgresAdmin("DROP SCHEMA " + schema_ + " CASCADE");
+    } catch (const std::exception&) {
+        // the server went first; its folder goes with it
+    }
+}
+
+std::vector<std::string> TestDatabase::args() const {
+    return {postgres() ? "--database" : "--db", target_};
+}
+
+std::unique_ptr<store::Storage> TestDatabase::open() const {
+    std::string error;
+    auto storage = store::openStorage(target_, store::StorageOptions{}, error);
+    if (!storage) throw std::runtime_error("cannot open the test database: " + error);
+    return storage;
+}
+
+ServiceOptions testOptions(const std::string& database) {
     ServiceOptions o;
     o.port = 0;
-    o.dbPath = dbPath;
+    if (store::isPostgresAddress(database))
+        o.database = database;
+    else
+        o.dbPath = database;
     o.dataDir = fixtureDir();
     o.threads = 16;
     o.signInRule = {1000, 60'000};
@@ -70,13 +150,13 @@ ServiceOptions testOptions(const std::string& dbPath) {
     return o;
 }
 
-TestService::TestService(Tweak tweak, std::string dbPath) {
-    if (dbPath.empty()) {
-        dir_ = std::make_unique<TempDir>();
-        dbPath = dir_->path + "/lumora.db";
+TestService::TestService(Tweak tweak, std::string database) {
+    if (database.empty()) {
+        own_ = std::make_unique<TestDatabase>();
+        database = own_->target();
     }
-    dbPath_ = dbPath;
-    ServiceOptions o = testOptions(dbPath);
+    database_ = database;
+    ServiceOptions o = testOptions(database);
     auto offset = offsetMsPtr_;
     o.clock = [offset] {
         using namespace std::chrono;

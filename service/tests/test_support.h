@@ -11,6 +11,7 @@
 
 #include "http/service.h"
 #include "options.h"
+#include "store/storage.h"
 
 namespace lumora::testing {
 
@@ -22,6 +23,35 @@ struct TempDir {
     ~TempDir();
     std::string path;
 };
+
+// The database one test runs against. Normally a SQLite file in a temporary folder; in the runs registered as
+// service.pg.* (LUMORA_TEST_POSTGRES names the file that holds the test server's address) a schema of its
+// own on that PostgreSQL server. Removed with everything in it when the object goes.
+class TestDatabase {
+  public:
+    TestDatabase();
+    ~TestDatabase();
+    TestDatabase(const TestDatabase&) = delete;
+    TestDatabase& operator=(const TestDatabase&) = delete;
+    const std::string& target() const { return target_; }  // file name or postgresql:// address
+    bool postgres() const { return !schema_.empty(); }
+    // The flags that point the binary at it: --db FILE or --database ADDRESS.
+    std::vector<std::string> args() const;
+    // The storage as the service opens it (schema brought up to date).
+    std::unique_ptr<store::Storage> open() const;
+
+  private:
+    std::unique_ptr<TempDir> dir_;
+    std::string schema_;
+    std::string target_;
+};
+
+// True in the PostgreSQL runs.
+bool testingPostgres();
+// The test server's address (an administrator's); throws when the PostgreSQL run has no server.
+std::string postgresAddress();
+// Runs statements without parameters as the test server's administrator.
+void postgresAdmin(const std::string& sql);
 
 struct Reply {
     int status = 0;  // 0: no reply
@@ -35,7 +65,8 @@ struct Reply {
 class TestService {
   public:
     using Tweak = std::function<void(ServiceOptions&)>;
-    explicit TestService(Tweak tweak = {}, std::string dbPath = {});
+    // `database`: a TestDatabase's target to share or reopen; empty, a fresh one of its own.
+    explicit TestService(Tweak tweak = {}, std::string database = {});
     ~TestService();
 
     Reply get(const std::string& path, const httplib::Headers& headers = {});
@@ -52,11 +83,11 @@ class TestService {
     int port() const { return port_; }
     std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
     http::Service& service() { return *service_; }
-    const std::string& dbPath() const { return dbPath_; }
+    const std::string& database() const { return database_; }
 
   private:
-    std::unique_ptr<TempDir> dir_;
-    std::string dbPath_;
+    std::unique_ptr<TestDatabase> own_;
+    std::string database_;
     std::shared_ptr<std::atomic<int64_t>> offsetMsPtr_ = std::make_shared<std::atomic<int64_t>>(0);
     std::atomic<int64_t>& offsetMs_ = *offsetMsPtr_;
     std::unique_ptr<http::Service> service_;
@@ -64,8 +95,9 @@ class TestService {
     int port_ = -1;
 };
 
-// Options for the tests: the fixture data folder, no web root, generous rate limits.
-ServiceOptions testOptions(const std::string& dbPath);
+// Options for the tests: the fixture data folder, no web root, generous rate limits; `database` is a file
+// name or a postgresql:// address.
+ServiceOptions testOptions(const std::string& database);
 std::string fixtureDir();
 
 // A well-formed identifier that differs per call.
@@ -91,5 +123,7 @@ class ChildService {
 };
 
 std::string serviceBinary();
+// Flags for the binary: a free port, `db`, the fixture data folder, no web edition, then `extra`.
+std::vector<std::string> serviceArgs(const TestDatabase& db, std::vector<std::string> extra = {});
 
 }  // namespace lumora::testing

@@ -157,6 +157,35 @@ TEST(Options, LimitsComeFromFlagsAndTheEnvironmentAndBadOnesAreNamed) {
     EXPECT_EQ(parseArgs({"--help"}, help, message), ParseOutcome::Help);
 }
 
+// --db is the SQLite file, --database (or LUMORA_DATABASE) a PostgreSQL address; one of them, and an address
+// with a password is never echoed back.
+TEST(Options, DatabaseIsASqliteFileOrAPostgresAddressButNotBoth) {
+    std::string message;
+    ServiceOptions file;
+    ASSERT_EQ(parseArgs({"--db", "/tmp/x.db"}, file, message), ParseOutcome::Run) << message;
+    EXPECT_EQ(file.dbPath, "/tmp/x.db");
+    EXPECT_EQ(file.database, "");
+    ::setenv("LUMORA_DATABASE", "postgresql://svc@db.internal:5432/lumora", 1);
+    ServiceOptions shared;
+    const auto outcome = parseArgs({}, shared, message);
+    ::unsetenv("LUMORA_DATABASE");
+    ASSERT_EQ(outcome, ParseOutcome::Run) << message;
+    EXPECT_EQ(shared.database, "postgresql://svc@db.internal:5432/lumora");
+    EXPECT_EQ(shared.dbPath, "");  // no default file beside it
+    const std::vector<std::vector<std::string>> bad = {
+        {"--database", "/var/lib/lumora.db"},
+        {"--database", "mysql://svc:s3cret-pw@db/lumora"},
+        {"--db", "/tmp/x.db", "--database", "postgres://svc:s3cret-pw@db/lumora"},
+    };
+    for (auto& args : bad) {
+        ServiceOptions ignored;
+        message.clear();
+        EXPECT_EQ(parseArgs(args, ignored, message), ParseOutcome::Error) << args.back();
+        EXPECT_NE(message.find("--database"), std::string::npos) << message;
+        EXPECT_EQ(message.find("s3cret"), std::string::npos) << message;
+    }
+}
+
 // What an operator needs to deploy the service is in --help.
 TEST(Options, HelpNamesTheDeploymentFacts) {
     const std::string help = usageText();

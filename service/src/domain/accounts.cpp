@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 #include "domain/backend.h"
 #include "domain/ids.h"
@@ -12,7 +13,7 @@ namespace {
 constexpr const char* kColumns =
     "SELECT anon_id,num_id,invite_code,username,password_hash,wx_id,dy_id,invited_by,wx_nick,dy_nick,"
     "profile_logo,profile_title,last_share_day,created_at,points,wx_rewarded,dy_rewarded,review_done,"
-    "personal_rec FROM accounts WHERE ";
+    "personal_rec,written_at,seen_at FROM accounts WHERE ";
 
 ApiError conflict(std::string code, std::string message) {
     return ApiError{409, std::move(code), std::move(message)};
@@ -51,9 +52,25 @@ std::string dayKey(int64_t nowMs) {
     return buf;
 }
 
-std::optional<Backend::Account> Backend::find(const char* column, const std::string& value) {
+Result<json> Backend::change(const std::function<Result<json>(store::Session&)>& fn) {
+    for (int attempt = 0;; ++attempt) {
+        std::optional<Result<json>> out;
+        try {
+            storage_.write([&](store::Session& s) {
+                out.emplace(fn(s));
+                return out->ok();
+            });
+            return std::move(*out);
+        } catch (const store::ConstraintError&) {
+            if (attempt > 0) throw;
+        }
+    }
+}
+
+std::optional<Backend::Account> Backend::find(store::Session& s, const char* column,
+                                              const std::string& value) {
     // `column` is always one of the literals below, never client text.
-    auto st = db_.prepare(std::string(kColumns) + column + "=?");
+    auto st = s.prepare(std::string(kColumns) + column + "=?");
     st.bind(1, value);
     if (!st.step()) return std::nullopt;
     Account a;
@@ -76,57 +93,81 @@ std::optional<Backend::Account> Backend::find(const char* column, const std::str
     a.dyRewarded = st.integer(16) != 0;
     a.reviewDone = st.integer(17) != 0;
     a.personalRec = st.integer(18) != 0;
+    a.written = !st.isNull(19);
+    a.seenAt = st.isNull(20) ? 0 : st.integer(20);
     return a;
 }
 
-std::string Backend::createAccount(const std::string& preferredAnonId) {
+std::optional<Backend::Account> Backend::findNow(const char* column, const std::string& value) {
+    std::optional<Account> a;
+    storage_.read([&](store::Session& s) { a = find(s, column, value); });
+    return a;
+}
+
+std::string Backend::createAccount(store::Session& s, const std::string& preferredAnonId, bool written) {
     // Random numbers and codes may collide with existing ones; draw again until the row goes in.
     for (int attempt = 0; attempt < 50; ++attempt) {
         std::string anonId = preferredAnonId.empty() ? randomAnonId() : preferredAnonId;
-        auto st = db_.prepare(
-            "INSERT OR IGNORE INTO accounts(anon_id,num_id,invite_code,created_at,seen_at) "
-            "VALUES(?,?,?,?,?)");
+        auto st = s.prepare(
+            "INSERT INTO accounts(anon_id,num_id,invite_code,created_at,seen_at,written_at) "
+            "VALUES(?,?,?,?,?,?) ON CONFLICT DO NOTHING");
         const int64_t now = clock_();
         st.bind(1, anonId).bind(2, randomNumId()).bind(3, randomInviteCode()).bind(4, now).bind(5, now);
+        if (written)
+            st.bind(6, now);
+        else
+            st.bindNull(6);
         if (st.run() == 1) return anonId;
-        if (!preferredAnonId.empty() && find("anon_id", preferredAnonId)) return preferredAnonId;
+        if (!preferredAnonId.empty() && find(s, "anon_id", preferredAnonId)) return preferredAnonId;
     }
     throw store::StoreError("could not draw a free account number");
 }
 
-Backend::Account Backend::ensureAccount(const std::string& anonId, bool write) {
-    auto a = find("anon_id", anonId);
+Backend::Account Backend::ensureAccount(store::Session& s, const std::string& anonId, bool write) {
+    auto a = find(s, "anon_id", anonId);
     if (!a) {
-        createAccount(anonId);
-        a = find("anon_id", anonId);
-    }
-    if (write)
-        db_.prepare("UPDATE accounts SET written_at=? WHERE anon_id=? AND written_at IS NULL")
+        createAccount(s, anonId, write);
+        a = find(s, "anon_id", anonId);
+    } else if (write && !a->written) {
+        s.prepare("UPDATE accounts SET written_at=? WHERE anon_id=? AND written_at IS NULL")
             .bind(1, clock_())
             .bind(2, anonId)
             .run();
+        a->written = true;
+    }
     return *a;
 }
 
 int Backend::sweepUnused() {
-    auto lock = db_.lock();
-    return db_.prepare("DELETE FROM accounts WHERE written_at IS NULL AND seen_at < ?")
-        .bind(1, clock_() - unusedExpiryMs_)
-        .run();
+    int removed = 0;
+    storage_.write([&](store::Session& s) {
+        removed = s.prepare("DELETE FROM accounts WHERE written_at IS NULL AND seen_at < ?")
+                      .bind(1, clock_() - unusedExpiryMs_)
+                      .run();
+        return true;
+    });
+    return removed;
 }
 
-void Backend::addPoints(const std::string& anonId, int64_t points, const std::string& reason) {
-    db_.prepare("UPDATE accounts SET points=points+?, written_at=coalesce(written_at, ?) WHERE anon_id=?")
+void Backend::addPoints(store::Session& s, const std::string& anonId, int64_t points,
+                        const std::string& reason) {
+    s.prepare("UPDATE accounts SET points=points+?, written_at=coalesce(written_at, ?) WHERE anon_id=?")
         .bind(1, points)
         .bind(2, clock_())
         .bind(3, anonId)
         .run();
-    db_.prepare("INSERT INTO growth_log(anon_id,reason,points,at) VALUES(?,?,?,?)")
+    s.prepare("INSERT INTO growth_log(anon_id,reason,points,at) VALUES(?,?,?,?)")
         .bind(1, anonId)
         .bind(2, reason)
         .bind(3, points)
         .bind(4, clock_())
         .run();
+}
+
+int64_t Backend::pointsOf(store::Session& s, const std::string& anonId) {
+    auto st = s.prepare("SELECT points FROM accounts WHERE anon_id=?");
+    st.bind(1, anonId);
+    return st.step() ? st.integer(0) : 0;
 }
 
 json Backend::signInReply(const Account& a) {
@@ -147,48 +188,58 @@ Status Backend::checkUsername(const std::string& username) const {
     return okStatus();
 }
 
+namespace {
+int64_t countInvitees(store::Session& s, const std::string& inviteCode) {
+    auto st = s.prepare("SELECT count(*) FROM accounts WHERE invited_by=?");
+    st.bind(1, inviteCode);
+    return st.step() ? st.integer(0) : 0;
+}
+}  // namespace
+
 Result<json> Backend::sync(const std::string& anonId, const std::function<bool()>& mayCreate) {
-    auto lock = db_.lock();
-    store::Transaction tx(db_);
-    if (mayCreate && !find("anon_id", anonId) && !mayCreate())
-        return ApiError{429, "rate_limited", "操作太频繁，请稍后再试"};
-    Account a = ensureAccount(anonId, false);
-    // A row nothing has written lives on while it is read; its last read is noted a few times per
-    // lifetime, not on every call.
-    const int64_t now = clock_();
-    db_.prepare("UPDATE accounts SET seen_at=? WHERE anon_id=? AND written_at IS NULL AND seen_at<?")
-        .bind(1, now)
-        .bind(2, anonId)
-        .bind(3, now - std::min<int64_t>(86'400'000, unusedExpiryMs_ / 4))
-        .run();
-    auto st = db_.prepare("SELECT count(*) FROM accounts WHERE invited_by=?");
-    st.bind(1, a.inviteCode);
-    int64_t invitees = st.step() ? st.integer(0) : 0;
-    tx.commit();
+    std::optional<Account> a;
+    int64_t invitees = 0;
+    storage_.read([&](store::Session& s) {
+        a = find(s, "anon_id", anonId);
+        if (a) invitees = countInvitees(s, a->inviteCode);
+    });
+    // A row nothing has written lives on while it is read; its last read is noted a few times per lifetime,
+    // not on every call, so that most reads stay reads.
+    const int64_t seenBefore = clock_() - std::min<int64_t>(86'400'000, unusedExpiryMs_ / 4);
+    if (!a || (!a->written && a->seenAt < seenBefore)) {
+        if (!a && mayCreate && !mayCreate()) return ApiError{429, "rate_limited", "操作太频繁，请稍后再试"};
+        auto done = change([&](store::Session& s) -> Result<json> {
+            a = ensureAccount(s, anonId, false);
+            s.prepare("UPDATE accounts SET seen_at=? WHERE anon_id=? AND written_at IS NULL AND seen_at<?")
+                .bind(1, clock_())
+                .bind(2, anonId)
+                .bind(3, seenBefore)
+                .run();
+            invitees = countInvitees(s, a->inviteCode);
+            return json();
+        });
+        if (!done) return done.error();
+    }
     json r{{"ok", true},
-           {"anonId", a.anonId},
-           {"numId", a.numId},
-           {"inviteCode", a.inviteCode},
-           {"createdAt", a.createdAt},
-           {"growth", growth::object(a.points)},
-           {"username", a.username.value_or("")},
-           {"wxNick", a.wxNick},
-           {"dyNick", a.dyNick},
-           {"wxBound", a.wxId.has_value()},
-           {"douyinBound", a.dyId.has_value()},
-           {"profile", {{"logo", a.profileLogo}, {"title", a.profileTitle}}},
-           {"personalRec", a.personalRec},
-           {"invitedBy", a.invitedBy.value_or("")},
+           {"anonId", a->anonId},
+           {"numId", a->numId},
+           {"inviteCode", a->inviteCode},
+           {"createdAt", a->createdAt},
+           {"growth", growth::object(a->points)},
+           {"username", a->username.value_or("")},
+           {"wxNick", a->wxNick},
+           {"dyNick", a->dyNick},
+           {"wxBound", a->wxId.has_value()},
+           {"douyinBound", a->dyId.has_value()},
+           {"profile", {{"logo", a->profileLogo}, {"title", a->profileTitle}}},
+           {"personalRec", a->personalRec},
+           {"invitedBy", a->invitedBy.value_or("")},
            {"invitees", invitees}};
     return r;
 }
 
 Result<json> Backend::loginWithPassword(const std::string& username, const std::string& password) {
-    std::optional<Account> a;
-    {
-        auto lock = db_.lock();
-        a = find("username", username);
-    }
+    auto a = findNow("username_key", utf8::foldAscii(username));
     // Unknown names and wrong passwords answer alike, so names cannot be probed.
     bool good = a && a->passwordHash ? verifyPassword(*a->passwordHash, password)
                                      : (verifyPassword(decoyHash(), password), false);
@@ -200,44 +251,40 @@ Result<json> Backend::loginWithPlatform(const std::string& provider, const Platf
                                         const std::string& anonId) {
     const bool wx = provider == "wx";
     const char* idColumn = wx ? "wx_id" : "dy_id";
-    auto lock = db_.lock();
-    store::Transaction tx(db_);
-    std::string target;
-    if (auto bound = find(idColumn, who.subject)) {
-        target = bound->anonId;  // this platform user already has an account: sign in to it
-    } else {
-        Account current = ensureAccount(anonId);
-        bool free = wx ? !current.wxId : !current.dyId;
-        // The installation's account takes the platform identity unless it already carries another one;
-        // then the platform user gets an account of its own.
-        target = free ? current.anonId : createAccount("");
-        db_.prepare(wx ? "UPDATE accounts SET wx_id=? WHERE anon_id=?"
-                       : "UPDATE accounts SET dy_id=? WHERE anon_id=?")
-            .bind(1, who.subject)
+    return change([&](store::Session& s) -> Result<json> {
+        std::string target;
+        if (auto bound = find(s, idColumn, who.subject)) {
+            target = bound->anonId;  // this platform user already has an account: sign in to it
+        } else {
+            Account current = ensureAccount(s, anonId);
+            bool free = wx ? !current.wxId : !current.dyId;
+            // The installation's account takes the platform identity unless it already carries another one;
+            // then the platform user gets an account of its own.
+            target = free ? current.anonId : createAccount(s, "", true);
+            s.prepare(wx ? "UPDATE accounts SET wx_id=? WHERE anon_id=?"
+                         : "UPDATE accounts SET dy_id=? WHERE anon_id=?")
+                .bind(1, who.subject)
+                .bind(2, target)
+                .run();
+        }
+        s.prepare(wx ? "UPDATE accounts SET wx_nick=? WHERE anon_id=?"
+                     : "UPDATE accounts SET dy_nick=? WHERE anon_id=?")
+            .bind(1, who.nick)
             .bind(2, target)
             .run();
-    }
-    db_.prepare(wx ? "UPDATE accounts SET wx_nick=? WHERE anon_id=?"
-                   : "UPDATE accounts SET dy_nick=? WHERE anon_id=?")
-        .bind(1, who.nick)
-        .bind(2, target)
-        .run();
-    Account a = *find("anon_id", target);
-    bool rewarded = wx ? a.wxRewarded : a.dyRewarded;
-    int64_t reward = 0;
-    if (!rewarded) {
-        reward = wx ? growth::kFirstWechat : growth::kFirstDouyin;
-        db_.prepare(wx ? "UPDATE accounts SET wx_rewarded=1 WHERE anon_id=?"
-                       : "UPDATE accounts SET dy_rewarded=1 WHERE anon_id=?")
-            .bind(1, target)
-            .run();
-        addPoints(target, reward, wx ? "first-wechat" : "first-douyin");
-        a = *find("anon_id", target);
-    }
-    tx.commit();
-    json r = signInReply(a);
-    if (reward > 0) r[wx ? "wxBindReward" : "dyBindReward"] = reward;
-    return r;
+        // The first sign-in with each platform pays once, checked in the UPDATE itself.
+        int64_t reward = 0;
+        if (s.prepare(wx ? "UPDATE accounts SET wx_rewarded=1 WHERE anon_id=? AND wx_rewarded=0"
+                         : "UPDATE accounts SET dy_rewarded=1 WHERE anon_id=? AND dy_rewarded=0")
+                .bind(1, target)
+                .run() == 1) {
+            reward = wx ? growth::kFirstWechat : growth::kFirstDouyin;
+            addPoints(s, target, reward, wx ? "first-wechat" : "first-douyin");
+        }
+        json r = signInReply(*find(s, "anon_id", target));
+        if (reward > 0) r[wx ? "wxBindReward" : "dyBindReward"] = reward;
+        return r;
+    });
 }
 
 Result<json> Backend::bind(const std::string& anonId, const std::string& username,
@@ -245,85 +292,82 @@ Result<json> Backend::bind(const std::string& anonId, const std::string& usernam
     if (auto s = checkUsername(username); !s) return s.error();
     if (auto p = passwordProblem(password); !p.empty())
         return badRequest(p, p == "password too short" ? "密码至少 6 位" : "密码需 6-20 位，含字母和数字");
-    {
-        auto lock = db_.lock();
-        if (auto a = find("anon_id", anonId); a && a->username)
-            return conflict("username already set", "该账号已设置，无法重复设置");
-        if (find("username", username)) return conflict("username taken", "用户名已被占用");
-    }
-    auto hash = hashPassword(password);  // slow on purpose; done outside the lock
+    const std::string key = utf8::foldAscii(username);
+    if (auto a = findNow("anon_id", anonId); a && a->username)
+        return conflict("username already set", "该账号已设置，无法重复设置");
+    if (findNow("username_key", key)) return conflict("username taken", "用户名已被占用");
+    auto hash = hashPassword(password);  // slow on purpose; done before the write
     if (!hash) return ApiError{400, "invalid password", "密码无法保存，请换一个"};
-    auto lock = db_.lock();
-    store::Transaction tx(db_);
-    Account a = ensureAccount(anonId);
-    if (a.username) return conflict("username already set", "该账号已设置，无法重复设置");
-    if (find("username", username)) return conflict("username taken", "用户名已被占用");
-    db_.prepare("UPDATE accounts SET username=?, password_hash=? WHERE anon_id=?")
-        .bind(1, username)
-        .bind(2, *hash)
-        .bind(3, anonId)
-        .run();
-    tx.commit();
-    a.username = username;
-    return signInReply(a);
+    return change([&](store::Session& s) -> Result<json> {
+        Account a = ensureAccount(s, anonId);
+        if (a.username) return conflict("username already set", "该账号已设置，无法重复设置");
+        if (find(s, "username_key", key)) return conflict("username taken", "用户名已被占用");
+        s.prepare("UPDATE accounts SET username=?, username_key=?, password_hash=? WHERE anon_id=?")
+            .bind(1, username)
+            .bind(2, key)
+            .bind(3, *hash)
+            .bind(4, anonId)
+            .run();
+        a.username = username;
+        return signInReply(a);
+    });
 }
 
 Result<json> Backend::rename(const std::string& anonId, const std::string& username) {
     if (auto s = checkUsername(username); !s) return s.error();
-    auto lock = db_.lock();
-    store::Transaction tx(db_);
-    auto a = find("anon_id", anonId);
-    if (!a || !a->username) return conflict("no account", "请先设置用户名和密码");
-    if (auto other = find("username", username); other && other->anonId != anonId)
-        return conflict("username taken", "用户名已被占用");
-    db_.prepare("UPDATE accounts SET username=? WHERE anon_id=?").bind(1, username).bind(2, anonId).run();
-    tx.commit();
-    return json{{"ok", true}, {"username", username}};
+    const std::string key = utf8::foldAscii(username);
+    return change([&](store::Session& s) -> Result<json> {
+        auto a = find(s, "anon_id", anonId);
+        if (!a || !a->username) return conflict("no account", "请先设置用户名和密码");
+        if (auto other = find(s, "username_key", key); other && other->anonId != anonId)
+            return conflict("username taken", "用户名已被占用");
+        s.prepare("UPDATE accounts SET username=?, username_key=? WHERE anon_id=?")
+            .bind(1, username)
+            .bind(2, key)
+            .bind(3, anonId)
+            .run();
+        return json{{"ok", true}, {"username", username}};
+    });
 }
 
 Result<json> Backend::changePassword(const std::string& anonId, const std::string& current,
                                      const std::string& next) {
-    std::optional<Account> a;
-    {
-        auto lock = db_.lock();
-        a = find("anon_id", anonId);
-    }
+    auto a = findNow("anon_id", anonId);
     if (!a || !a->username || !a->passwordHash) return conflict("no account", "请先设置用户名和密码");
     if (!verifyPassword(*a->passwordHash, current)) return ApiError{401, "wrong password", "当前密码错误"};
     if (auto p = passwordProblem(next); !p.empty())
         return badRequest(p, p == "password too short" ? "新密码至少 6 位" : "密码需 6-20 位，含字母和数字");
     auto hash = hashPassword(next);
     if (!hash) return ApiError{400, "invalid password", "密码无法保存，请换一个"};
-    auto lock = db_.lock();
-    // Only replaces the hash that was checked, so two racing changes cannot both win with a stale password.
-    int changed = db_.prepare("UPDATE accounts SET password_hash=? WHERE anon_id=? AND password_hash=?")
-                      .bind(1, *hash)
-                      .bind(2, anonId)
-                      .bind(3, *a->passwordHash)
-                      .run();
-    if (changed != 1) return ApiError{401, "wrong password", "当前密码错误"};
-    return json{{"ok", true}};
+    return change([&](store::Session& s) -> Result<json> {
+        // Only replaces the hash that was checked, so two racing changes cannot both win with a stale
+        // password.
+        int changed = s.prepare("UPDATE accounts SET password_hash=? WHERE anon_id=? AND password_hash=?")
+                          .bind(1, *hash)
+                          .bind(2, anonId)
+                          .bind(3, *a->passwordHash)
+                          .run();
+        if (changed != 1) return ApiError{401, "wrong password", "当前密码错误"};
+        return json{{"ok", true}};
+    });
 }
 
 Result<json> Backend::resetPassword(const std::string& username, const std::string& numLast4,
                                     const std::string& next) {
-    std::optional<Account> a;
-    {
-        auto lock = db_.lock();
-        a = find("username", username);
-    }
+    auto a = findNow("username_key", utf8::foldAscii(username));
     if (!a || numLast4.size() != 4 || lastFour(a->numId) != numLast4)
         return badRequest("invalid credential", "用户名或会员号后4位不正确");
     if (auto p = passwordProblem(next); !p.empty())
         return badRequest(p, p == "password too short" ? "新密码至少 6 位" : "密码需 6-20 位，含字母和数字");
     auto hash = hashPassword(next);
     if (!hash) return ApiError{400, "invalid password", "密码无法保存，请换一个"};
-    auto lock = db_.lock();
-    db_.prepare("UPDATE accounts SET password_hash=? WHERE anon_id=?")
-        .bind(1, *hash)
-        .bind(2, a->anonId)
-        .run();
-    return json{{"ok", true}};
+    return change([&](store::Session& s) -> Result<json> {
+        s.prepare("UPDATE accounts SET password_hash=? WHERE anon_id=?")
+            .bind(1, *hash)
+            .bind(2, a->anonId)
+            .run();
+        return json{{"ok", true}};
+    });
 }
 
 Result<json> Backend::saveProfile(const std::string& anonId, const std::string& logo,
@@ -333,42 +377,40 @@ Result<json> Backend::saveProfile(const std::string& anonId, const std::string& 
     if (utf8::length(title) > 5 || utf8::hasControl(title))
         return badRequest("invalid title", "标题最多 5 个字");
     if (words_.hits(title)) return badRequest("title_blocked", "标题包含不当内容，请修改");
-    auto lock = db_.lock();
-    store::Transaction tx(db_);
-    ensureAccount(anonId);
-    db_.prepare("UPDATE accounts SET profile_logo=?, profile_title=? WHERE anon_id=?")
-        .bind(1, logo)
-        .bind(2, title)
-        .bind(3, anonId)
-        .run();
-    tx.commit();
-    return json{{"ok", true}};
+    return change([&](store::Session& s) -> Result<json> {
+        ensureAccount(s, anonId);
+        s.prepare("UPDATE accounts SET profile_logo=?, profile_title=? WHERE anon_id=?")
+            .bind(1, logo)
+            .bind(2, title)
+            .bind(3, anonId)
+            .run();
+        return json{{"ok", true}};
+    });
 }
 
 Result<json> Backend::setPersonalize(const std::string& anonId, bool on) {
-    auto lock = db_.lock();
-    store::Transaction tx(db_);
-    ensureAccount(anonId);
-    db_.prepare("UPDATE accounts SET personal_rec=? WHERE anon_id=?")
-        .bind(1, int64_t{on})
-        .bind(2, anonId)
-        .run();
-    tx.commit();
-    return json{{"ok", true}, {"personalRec", on}};
+    return change([&](store::Session& s) -> Result<json> {
+        ensureAccount(s, anonId);
+        s.prepare("UPDATE accounts SET personal_rec=? WHERE anon_id=?")
+            .bind(1, int64_t{on})
+            .bind(2, anonId)
+            .run();
+        return json{{"ok", true}, {"personalRec", on}};
+    });
 }
 
 Result<json> Backend::deleteAccount(const std::string& anonId, const std::string& /*username*/) {
     // The identifier alone names the account. The user name the installation remembers may be stale (renamed
     // on another device), and the installation wipes itself whatever we answer, so refusing here would leave
     // the account and its data behind while the user is told they are gone.
-    auto lock = db_.lock();
-    store::Transaction tx(db_);
-    for (const char* sql : {"DELETE FROM cloud_data WHERE anon_id=?", "DELETE FROM feedback WHERE anon_id=?",
-                            "DELETE FROM votes WHERE anon_id=?", "DELETE FROM growth_log WHERE anon_id=?",
-                            "DELETE FROM accounts WHERE anon_id=?"})
-        db_.prepare(sql).bind(1, anonId).run();
-    tx.commit();
-    return json{{"ok", true}};
+    return change([&](store::Session& s) -> Result<json> {
+        for (const char* sql :
+             {"DELETE FROM cloud_data WHERE anon_id=?", "DELETE FROM feedback WHERE anon_id=?",
+              "DELETE FROM votes WHERE anon_id=?", "DELETE FROM growth_log WHERE anon_id=?",
+              "DELETE FROM accounts WHERE anon_id=?"})
+            s.prepare(sql).bind(1, anonId).run();
+        return json{{"ok", true}};
+    });
 }
 
 }  // namespace lumora::domain

@@ -10,7 +10,7 @@
 
 #include "domain/dev_identity.h"
 #include "domain/text_check.h"
-#include "store/database.h"
+#include "store/storage.h"
 #include "util/result.h"
 
 namespace lumora::domain {
@@ -40,12 +40,15 @@ const std::set<std::string>& cloudKinds();
 // Calendar day (YYYY-MM-DD) of the users' time zone (China, UTC+8), for the once-a-day rules.
 std::string dayKey(int64_t nowMs);
 
-// Accounts, rewards, cloud copies and feedback over the database. Every method names the identifier it acts
-// for and touches only that identifier's rows; every multi-row change runs in one transaction.
+// Accounts, rewards, cloud copies and feedback over the storage. Every method names the identifier it acts
+// for and touches only that identifier's rows; every change is one write of a group commit, whole or not at
+// all, and answered once it is durable. Changes that pay or bind once check their condition in the UPDATE
+// itself, so that service instances sharing one database cannot both pay.
 class Backend {
   public:
-    Backend(store::Database& db, Clock clock, const TextChecker& words, std::vector<std::string> featureIds)
-        : db_(db), clock_(std::move(clock)), words_(words), featureIds_(std::move(featureIds)) {}
+    Backend(store::Storage& storage, Clock clock, const TextChecker& words,
+            std::vector<std::string> featureIds)
+        : storage_(storage), clock_(std::move(clock)), words_(words), featureIds_(std::move(featureIds)) {}
 
     // accounts.cpp
     // Reads the account, creating its row when there is none and `mayCreate` allows it (else 429).
@@ -93,19 +96,25 @@ class Backend {
         std::string anonId, numId, inviteCode;
         std::optional<std::string> username, passwordHash, wxId, dyId, invitedBy;
         std::string wxNick, dyNick, profileLogo, profileTitle, lastShareDay;
-        int64_t createdAt = 0, points = 0;
+        int64_t createdAt = 0, points = 0, seenAt = 0;
         bool wxRewarded = false, dyRewarded = false, reviewDone = false, personalRec = true;
+        bool written = true;  // something was stored for it, so the row stays
     };
-    // The caller holds the database lock (and usually a transaction).
-    std::optional<Account> find(const char* column, const std::string& value);
+    // Runs `fn` as one write: its changes stay when it answers a value and are taken back when it answers a
+    // refusal. A unique key taken by another request at the same moment gets one more try, which then sees
+    // that request's row.
+    Result<json> change(const std::function<Result<json>(store::Session&)>& fn);
+    std::optional<Account> find(store::Session& s, const char* column, const std::string& value);
+    std::optional<Account> findNow(const char* column, const std::string& value);
     // `write`: the caller is about to store something for the account, which keeps its row for good.
-    Account ensureAccount(const std::string& anonId, bool write = true);
-    std::string createAccount(const std::string& preferredAnonId);
-    void addPoints(const std::string& anonId, int64_t points, const std::string& reason);
+    Account ensureAccount(store::Session& s, const std::string& anonId, bool write = true);
+    std::string createAccount(store::Session& s, const std::string& preferredAnonId, bool written);
+    void addPoints(store::Session& s, const std::string& anonId, int64_t points, const std::string& reason);
+    int64_t pointsOf(store::Session& s, const std::string& anonId);
     json signInReply(const Account& a);
     Status checkUsername(const std::string& username) const;
 
-    store::Database& db_;
+    store::Storage& storage_;
     Clock clock_;
     const TextChecker& words_;
     std::vector<std::string> featureIds_;  // in display order; empty means any well-formed id

@@ -204,28 +204,16 @@ std::optional<std::string> checkFixedCaptchaAnswer(const std::string& text) {
 Captcha CaptchaStore::issue(int64_t nowMs) {
     std::string answer = fixedAnswer_.empty() ? randomFrom(captchaAlphabet(), 4) : fixedAnswer_;
     Captcha c{randomToken(), drawCaptchaSvg(answer)};
-    std::lock_guard lock(mutex_);
-    prune(nowMs);
-    if (live_.size() >= maxLive_) live_.erase(live_.begin());  // a flood only evicts random other tokens
-    live_[c.token] = Entry{answer, nowMs + lifetimeMs_};
+    state_.putCode("captcha", c.token, answer, nowMs + lifetimeMs_, nowMs);
     return c;
 }
 
 bool CaptchaStore::redeem(const std::string& token, const std::string& answer, int64_t nowMs) {
-    std::lock_guard lock(mutex_);
-    auto it = live_.find(token);
-    if (it == live_.end()) return false;
-    Entry e = it->second;
-    live_.erase(it);  // one answer per picture, right or wrong
-    if (e.expiresAt < nowMs) return false;
+    auto expected = state_.takeCode("captcha", token, nowMs);  // one answer per picture, right or wrong
+    if (!expected) return false;
     std::string upper;
     for (char c : answer) upper.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c);
-    return upper == e.answer;
-}
-
-void CaptchaStore::prune(int64_t nowMs) {
-    for (auto it = live_.begin(); it != live_.end();)
-        it = it->second.expiresAt < nowMs ? live_.erase(it) : std::next(it);
+    return upper == *expected;
 }
 
 }  // namespace lumora::domain

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
+
+#include "store/storage.h"
 
 namespace lumora::domain {
 
@@ -15,28 +15,22 @@ struct Captcha {
 };
 
 // Picture codes: drawn as bent, broken strokes among strokes of clutter (no text in the markup), kept in
-// memory, valid for a few minutes and for one answer only, right or wrong.
+// the storage's shared state (any instance answers a code another one drew), valid for a few minutes and
+// for one answer only, right or wrong.
 class CaptchaStore {
   public:
     // A non-empty `fixedAnswer` (already checked by checkFixedCaptchaAnswer) gives every picture that
     // answer; test harnesses use it to answer codes they cannot read. Otherwise answers are random.
-    explicit CaptchaStore(std::string fixedAnswer = {}, int64_t lifetimeMs = 5 * 60 * 1000,
-                          size_t maxLive = 20000)
-        : fixedAnswer_(std::move(fixedAnswer)), lifetimeMs_(lifetimeMs), maxLive_(maxLive) {}
+    explicit CaptchaStore(store::SharedState& state, std::string fixedAnswer = {},
+                          int64_t lifetimeMs = 5 * 60 * 1000)
+        : state_(state), fixedAnswer_(std::move(fixedAnswer)), lifetimeMs_(lifetimeMs) {}
     Captcha issue(int64_t nowMs);
     bool redeem(const std::string& token, const std::string& answer, int64_t nowMs);
 
   private:
-    struct Entry {
-        std::string answer;
-        int64_t expiresAt;
-    };
-    void prune(int64_t nowMs);
+    store::SharedState& state_;
     std::string fixedAnswer_;
     int64_t lifetimeMs_;
-    size_t maxLive_;
-    std::mutex mutex_;
-    std::map<std::string, Entry> live_;
 };
 
 std::string drawCaptchaSvg(const std::string& answer);

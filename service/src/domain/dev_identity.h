@@ -1,10 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
-#include <mutex>
 #include <optional>
 #include <string>
+
+#include "store/storage.h"
 
 namespace lumora::domain {
 
@@ -14,21 +14,17 @@ struct PlatformIdentity {
 };
 
 // Stand-in for the WeChat and Douyin authorisation servers when they cannot be reached (development and
-// tests): it issues one-time codes for a named user and redeems only codes it issued itself.
+// tests): it issues one-time codes for a named user and redeems only codes it issued itself, at whichever
+// instance of the service.
 class DevIdentityProvider {
   public:
+    explicit DevIdentityProvider(store::SharedState& state) : state_(state) {}
     std::string issue(const std::string& provider, const std::string& user, int64_t nowMs);
     std::optional<PlatformIdentity> redeem(const std::string& provider, const std::string& code,
                                            int64_t nowMs);
 
   private:
-    struct Pending {
-        std::string provider;
-        std::string user;
-        int64_t expiresAt;
-    };
-    std::mutex mutex_;
-    std::map<std::string, Pending> codes_;
+    store::SharedState& state_;
 };
 
 }  // namespace lumora::domain

@@ -67,6 +67,9 @@ Result<std::string> textMember(const json& body, const char* name, bool required
     if (!it->is_string()) return badRequest("invalid body", std::string("字段 ") + name + " 应为文本");
     auto value = it->get<std::string>();
     if (value.size() > maxBytes) return badRequest("invalid body", std::string("字段 ") + name + " 过长");
+    // No stored text may hold a NUL byte (PostgreSQL refuses it; nothing a person types has one).
+    if (value.find('\0') != std::string::npos)
+        return badRequest("invalid body", std::string("字段 ") + name + " 含有无效字符");
     return value;
 }
 

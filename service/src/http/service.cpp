@@ -110,6 +110,8 @@ void Service::Impl::sweepUnusedAccounts() {
         lock.unlock();
         try {
             backend->sweepUnused();
+            storage->shared().prune(now());
+            localState.prune(now());
         } catch (const std::exception& e) {
             std::cerr << "error: removing unused accounts: " << e.what() << "\n";
         }
@@ -118,18 +120,23 @@ void Service::Impl::sweepUnusedAccounts() {
     }
 }
 
-Service::Impl::Impl(ServiceOptions o)
+Service::Impl::Impl(ServiceOptions o, std::unique_ptr<store::Storage> s)
     : options(std::move(o)),
-      captchas(options.fixedCaptchaAnswer),
-      signInByClient(options.signInRule.burst, options.signInRule.windowMs),
-      signInByName(options.signInRule.burst, options.signInRule.windowMs),
-      resetLimiter(options.resetRule.burst, options.resetRule.windowMs),
-      captchaLimiter(options.captchaRule.burst, options.captchaRule.windowMs),
-      textCheckLimiter(options.textCheckRule.burst, options.textCheckRule.windowMs),
-      feedbackLimiter(options.feedbackRule.burst, options.feedbackRule.windowMs),
-      readLimiter(options.readRule.burst, options.readRule.windowMs),
-      catalogueLimiter(options.catalogueRule.burst, options.catalogueRule.windowMs),
-      newAccountLimiter(options.newAccountRule.burst, options.newAccountRule.windowMs) {}
+      storage(std::move(s)),
+      captchas(storage->shared(), options.fixedCaptchaAnswer),
+      devIdentity(storage->shared()),
+      signInByClient(storage->shared(), "sign-in", options.signInRule.burst, options.signInRule.windowMs),
+      signInByName(storage->shared(), "sign-in-name", options.signInRule.burst, options.signInRule.windowMs),
+      resetLimiter(storage->shared(), "reset", options.resetRule.burst, options.resetRule.windowMs),
+      captchaLimiter(storage->shared(), "captcha", options.captchaRule.burst, options.captchaRule.windowMs),
+      textCheckLimiter(storage->shared(), "text-check", options.textCheckRule.burst,
+                       options.textCheckRule.windowMs),
+      feedbackLimiter(storage->shared(), "feedback", options.feedbackRule.burst,
+                      options.feedbackRule.windowMs),
+      readLimiter(localState, "read", options.readRule.burst, options.readRule.windowMs),
+      catalogueLimiter(localState, "catalogue", options.catalogueRule.burst, options.catalogueRule.windowMs),
+      newAccountLimiter(storage->shared(), "new-account", options.newAccountRule.burst,
+                        options.newAccountRule.windowMs) {}
 
 Handler Service::Impl::guarded(Handler h) {
     return [h = std::move(h)](const Request& req, Response& res) {
@@ -163,7 +170,12 @@ std::unique_ptr<Service> Service::create(ServiceOptions options, std::string& er
         }
         options.fixedCaptchaAnswer = *answer;
     }
-    auto impl = std::make_unique<Impl>(std::move(options));
+    store::StorageOptions storageOptions;
+    storageOptions.readConnections = options.threads;
+    auto storage = store::openStorage(options.database.empty() ? options.dbPath : options.database,
+                                      storageOptions, error);
+    if (!storage) return nullptr;
+    auto impl = std::make_unique<Impl>(std::move(options), std::move(storage));
     auto& o = impl->options;
 
     auto content = domain::loadContent(o.dataDir, error);
@@ -175,19 +187,10 @@ std::unique_ptr<Service> Service::create(ServiceOptions options, std::string& er
     if (!manifest) return nullptr;
     impl->manifest = std::move(*manifest);
 
-    std::string dbError;
-    impl->db = store::Database::open(o.dbPath, dbError);
-    if (!impl->db) {
-        error = dbError;
-        return nullptr;
-    }
-    if (!dbError.empty()) std::cerr << dbError << "\n";
-    if (!store::migrate(*impl->db, error)) return nullptr;
-
     std::vector<std::string> featureIds;
     for (auto& f : impl->content.features) featureIds.push_back(f["id"].get<std::string>());
-    impl->backend =
-        std::make_unique<domain::Backend>(*impl->db, o.clock, impl->content.words, std::move(featureIds));
+    impl->backend = std::make_unique<domain::Backend>(*impl->storage, o.clock, impl->content.words,
+                                                      std::move(featureIds));
     impl->backend->setUnusedExpiry(o.unusedAccountExpiryMs);
 
     auto& c = impl->content;

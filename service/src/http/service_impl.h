@@ -19,7 +19,8 @@
 #include "http/prepared_body.h"
 #include "http/server.h"
 #include "http/service.h"
-#include "store/database.h"
+#include "store/memory_state.h"
+#include "store/storage.h"
 
 namespace lumora::http {
 
@@ -37,7 +38,10 @@ struct Service::Impl {
     ServiceOptions options;
     domain::Content content;
     domain::UpdateManifest manifest;
-    std::unique_ptr<store::Database> db;
+    std::unique_ptr<store::Storage> storage;
+    // Budgets of the high-volume read limits: per instance, as a database round trip per catalogue read
+    // would cost more than the limit saves. Every other budget lives in the storage's shared state.
+    store::MemorySharedState localState;
     std::unique_ptr<domain::Backend> backend;
     domain::CaptchaStore captchas;
     domain::DevIdentityProvider devIdentity;
@@ -48,13 +52,14 @@ struct Service::Impl {
     Routes server;
     std::unique_ptr<HttpServer> http;
     std::atomic<int> port{-1};
-    // Removes account rows that reads created and nothing wrote, while the service runs.
+    // Removes account rows that reads created and nothing wrote, and expired shared state, while the service
+    // runs.
     std::mutex sweepMutex;
     std::condition_variable sweepWake;
     bool sweepStop = false;
     void sweepUnusedAccounts();
 
-    explicit Impl(ServiceOptions o);
+    Impl(ServiceOptions o, std::unique_ptr<store::Storage> s);
     int64_t now() const { return options.clock(); }
 
     // Runs a handler; a storage fault becomes a 500 reply and a log line, never a crash.
