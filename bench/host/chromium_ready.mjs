@@ -1,9 +1,11 @@
 // Starts Debian Chromium in --app mode on a URL, waits until the page has loaded and its scripts ran, then
 // closes the browser through the DevTools protocol and waits for it to exit: the counterpart of
-// `lumora --bench-exit-on-load`. Usage: node --experimental-websocket chromium_ready.mjs <url> <profile-dir>
+// `lumora --bench-exit-on-load`. With --then-meals it then opens the Meals page through the navigation bar
+// and waits for its weekly table before closing (the memory run shows both pages once).
+// Usage: node --experimental-websocket chromium_ready.mjs <url> <profile-dir> [--then-meals]
 import { spawn } from "node:child_process";
 
-const [url, profile] = process.argv.slice(2);
+const [url, profile, then] = process.argv.slice(2);
 if (!url || !profile) {
   console.error("usage: chromium_ready.mjs <url> <profile-dir>");
   process.exit(2);
@@ -65,6 +67,21 @@ const loaded = new Promise((resolve) =>
 await send("Page.enable", {}, sessionId);
 const state = await send("Runtime.evaluate", { expression: "document.readyState" }, sessionId);
 if (state.result?.result?.value !== "complete") await loaded;
+
+if (then === "--then-meals") {
+  // Today drawn, then one in-app switch to the Meals page and its weekly table.
+  const waitFor = async (expression) => {
+    for (;;) {
+      const r = await send("Runtime.evaluate", { expression, returnByValue: true }, sessionId);
+      if (r.result?.result?.value === true) return;
+      await new Promise((res) => setTimeout(res, 20));
+    }
+  };
+  await waitFor(`!!document.querySelector('[data-testid=checkin-card]')`);
+  await send("Runtime.evaluate", { expression: `document.querySelector('[data-nav-key=recipe]').click()` }, sessionId);
+  await waitFor(`!!document.querySelector('[data-card=week]')`);
+  await new Promise((res) => setTimeout(res, 1000));
+}
 
 await send("Browser.close");
 await exited;

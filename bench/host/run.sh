@@ -4,7 +4,7 @@
 #   2. peak memory (summed PSS of the program and all its helper processes)
 #   3. binary size with the embedded interface
 # Usage: bench/host/run.sh [path/to/lumora] [ui-dist-folder]
-# Needs: Xvfb, dbus-daemon, hyperfine, chromium, node, python3. Runs on a private X display and session bus.
+# Needs: Xvfb, dbus-daemon, hyperfine, chromium, node, python3, WebKitWebDriver, lumora-service. Runs on a private X display and session bus.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
@@ -42,6 +42,16 @@ for _ in $(seq 50); do curl -sf "http://127.0.0.1:$port/index.html" >/dev/null &
 url="http://127.0.0.1:$port/index.html"
 chromium_cmd="node --experimental-websocket $here/chromium_ready.mjs $url $work/chromium-profile"
 
+# The memory run with the Meals page needs its catalogue: the reference service serves the same files and
+# answers it (SERVICE_BIN, default build/service/lumora-service).
+service="${SERVICE_BIN:-$root/build/service/lumora-service}"
+[ -x "$service" ] || { echo "no lumora-service at $service (set SERVICE_BIN)" >&2; exit 1; }
+sport="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')"
+"$service" --host 127.0.0.1 --port "$sport" --db "$work/service.db" --web-root "$dist" >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do curl -sf "http://127.0.0.1:$sport/index.html" >/dev/null && break; sleep 0.1; done
+origin="http://127.0.0.1:$sport"
+
 echo "== cold start to UI ready (warm-up 3, $runs runs each)"
 hyperfine --warmup 3 --runs "$runs" --export-json "$work/start.json" \
   -n lumora "$lumora --bench-exit-on-load" \
@@ -63,6 +73,19 @@ for name in lumora chromium; do
       python3 "$here/peak_memory.py" --exclude node -- $chromium_cmd
     fi
   done | sed -n 's/peak_pss_mib=\([0-9.]*\).*/\1/p' | sort -n | sed -n 3p | sed "s/^/$name peak MiB: /"
+done
+
+echo "== peak memory with the Today page and then the Meals page shown once (driven, catalogue from the service), median of 5"
+for name in lumora chromium; do
+  for i in 1 2 3 4 5; do
+    if [ "$name" = lumora ]; then
+      python3 "$here/peak_memory.py" --exclude WebKitWebDriver --exclude python3 -- \
+        python3 "$here/lumora_meals.py" "$lumora" --service "$origin"
+    else
+      python3 "$here/peak_memory.py" --exclude node -- \
+        node --experimental-websocket "$here/chromium_ready.mjs" "$origin/index.html" "$work/chromium-meals" --then-meals
+    fi
+  done | sed -n 's/peak_pss_mib=\([0-9.]*\).*/\1/p' | sort -n | sed -n 3p | sed "s/^/$name peak MiB (Today + Meals): /"
 done
 
 echo "== binary size"
