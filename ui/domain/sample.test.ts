@@ -100,6 +100,23 @@ describe('loadSampleData', () => {
   });
 });
 
+describe('a family that starts using the program while the menu waits for the catalogue', () => {
+  it('keeps what it wrote meanwhile; the kinds it did not touch still get their samples', async () => {
+    let answer: (r: Response) => void = () => {};
+    vi.stubGlobal('fetch', () => new Promise<Response>((res) => (answer = res)));
+    const loading = sample.loadSampleData();
+    await vi.waitFor(() => expect(loadKind('tasks')).not.toEqual([]));
+    const own = { weeks: {}, health: [{ date: '2026-07-15', height: '125', weight: '25' }] };
+    saveKind('recipe', own);
+    saveKind('companion', { running: true });
+    answer(new Response(JSON.stringify({ ok: false }), { status: 200 }));
+    await loading;
+    expect(loadKind('recipe')).toEqual(own);
+    expect(loadKind('companion')).toEqual({ running: true });
+    expect((loadKind('companionHistory') as unknown[]).length).toBeGreaterThan(0);
+  });
+});
+
 describe('a store that refuses a write', () => {
   it('puts every kind back, also when the refusal comes after the catalogue answered', async () => {
     offline();

@@ -1,7 +1,7 @@
 // Sample content for a new user: a plausible family's data, dated relative to today so that streaks,
 // rates, countdowns and the time machine show something at once.
 import { publish } from '../core/bus';
-import { KEY_FIRST_BOOT } from '../core/keys';
+import { KEY_FIRST_BOOT, KIND_PREFIX } from '../core/keys';
 import { ensureAnonId, loadMine } from '../core/mine';
 import { getStorageSync, loadKind, saveKind, setStorageQuietly, storageReadable, isPlainObject } from '../core/store';
 import type { HistoryEntry } from './companion';
@@ -178,11 +178,20 @@ async function writeSamples(): Promise<void> {
   } catch {
     anonId = '';
   }
+  // The menu waits for the catalogue, up to a request's time limit. Whatever writes one of the kinds still to
+  // come meanwhile (the family's first edit, "清空示例", a sign-in's download) keeps what it wrote.
+  const late = ['recipe', 'companion', 'companionHistory'] as const;
+  const storedBefore = late.map(storedKindText);
   await addSampleMenu(state, anonId);
+  const untouched = (kind: (typeof late)[number]): boolean => storedKindText(kind) === storedBefore[late.indexOf(kind)];
 
-  saveKind('recipe', state);
-  saveKind('companion', null);
-  saveKind('companionHistory', sampleCompanionHistory());
+  if (untouched('recipe')) saveKind('recipe', state);
+  if (untouched('companion')) saveKind('companion', null);
+  if (untouched('companionHistory')) saveKind('companionHistory', sampleCompanionHistory());
+}
+
+function storedKindText(kind: string): unknown {
+  return getStorageSync(KIND_PREFIX + kind);
 }
 
 const CONTENT_KINDS = ['taskCheck', 'milestoneDone', 'readingPlans', 'plans', 'reading', 'planLogs', 'recipe', 'profile', 'companion', 'companionHistory'];
