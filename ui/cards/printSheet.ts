@@ -135,14 +135,14 @@ export interface PrintEnvironment {
 // when a browser does not report the end of a print.
 let pendingCleanup: (() => void) | null = null;
 
-function ensureStyles(doc: Document, accentBg: string): void {
+function ensureStyles(doc: Document, accentBg: string, extraCss: string): void {
   let style = doc.getElementById(STYLE_ID);
   if (!style) {
     style = doc.createElement('style');
     style.id = STYLE_ID;
     doc.head.appendChild(style);
   }
-  style.textContent = printStyles(accentBg);
+  style.textContent = printStyles(accentBg) + extraCss;
 }
 
 /**
@@ -159,10 +159,20 @@ export function doPrintModule(data: PrintSheetData, chosen: Iterable<PrintModule
     env.toast('请至少勾选一个要打印的模块');
     return 'nothing-chosen';
   }
+  showPrintSheet(html, env.accentBg);
+  return 'printed';
+}
+
+/**
+ * Puts a built sheet into the print area and opens the print dialog; `extraCss` styles a sheet of another
+ * layout (inside the print media rule of the caller's own making). The area and the body's mark go away
+ * once the print has ended.
+ */
+export function showPrintSheet(html: string, accentBg: string, extraCss = ''): void {
   const doc = document;
   const win = window;
   pendingCleanup?.();
-  ensureStyles(doc, env.accentBg);
+  ensureStyles(doc, accentBg, extraCss);
   let area = doc.getElementById(PRINT_AREA_ID);
   if (!area) {
     area = doc.createElement('div');
@@ -181,5 +191,4 @@ export function doPrintModule(data: PrintSheetData, chosen: Iterable<PrintModule
   pendingCleanup = cleanup;
   win.addEventListener('afterprint', cleanup);
   win.print();
-  return 'printed';
 }

@@ -16,6 +16,8 @@ export const KEY_KIND_TIMES = 'mp_changed_at';
 export const KEY_CACHE_RECIPES = 'mp_cache_recipes';
 export const KEY_CACHE_NUTRIENTS = 'mp_cache_nutrients';
 export const KEY_CACHE_INGREDIENTS = 'mp_cache_ingredients';
+/** Lines of the Meals page's shopping list ticked as bought, per week: {"<Monday YYYY-MM-DD>": [line keys]}. */
+export const KEY_SHOPPING_TICKS = 'mp_shopping_ticks';
 
 /** The fourteen kinds, in the fixed order of backup files and cloud uploads. */
 export const KINDS = [

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <tuple>
 
 #include "content_files.h"
 #include "content_rules.h"
@@ -214,6 +215,34 @@ TEST(Nutrients, CommonFoodsOfTheMenuCanBeLookedUp) {
     for (const char* food :
          {"鸡蛋", "大米", "番茄", "猪里脊", "鸡胸肉", "豆腐", "牛奶", "土豆", "胡萝卜", "菠菜"})
         EXPECT_TRUE(map->contains(food)) << food;
+}
+
+TEST(Nutrients, CalciumAndIronComeWithTheFoodsTheMenuRestsOn) {
+    const auto& map = shippedContent().nutrients;
+    ASSERT_TRUE(map && map->is_object());
+    // mg per 100 g edible part (food code); a trace (Tr) is 0. The Meals page weighs the week against the
+    // child's calcium and iron needs with these.
+    const std::vector<std::tuple<std::string, double, double>> figures = {
+        {"牛奶", 107, 0.3},     // 101101x 纯牛奶（代表值，全脂）
+        {"鸡蛋", 56, 1.6},      // 111101x 鸡蛋（代表值）
+        {"豆腐", 78, 1.2},      // 031301x 豆腐（代表值）
+        {"虾皮", 991, 6.7},     // 122205 虾皮
+        {"菠菜", 66, 2.9},      // 045301 菠菜（鲜）
+        {"猪肝", 6, 23.2},      // 081214 猪肝
+        {"黑木耳", 247, 97.4},  // 051013 木耳（干）
+        {"大豆油", 13, 2.0},    // 192004 豆油, not the rapeseed oil of equal energy
+        {"橄榄油", 0, 0.4},     // 192019 橄榄油, calcium Tr
+    };
+    for (const auto& [food, ca, fe] : figures) {
+        ASSERT_TRUE(map->contains(food)) << food;
+        EXPECT_EQ((*map)[food].value("ca", json()), json(ca)) << food;
+        EXPECT_EQ((*map)[food].value("fe", json()), json(fe)) << food;
+    }
+    // Where the tables give no figure (—), or the row is garbled, the field is left out rather than guessed.
+    size_t withBoth = 0;
+    for (const auto& [food, entry] : map->items())
+        if (entry.contains("ca") && entry.contains("fe")) ++withBoth;
+    EXPECT_GE(withBoth * 100, map->size() * 95) << withBoth << " of " << map->size();
 }
 
 }  // namespace

@@ -381,6 +381,26 @@ std::vector<std::string> nutrientProblems(const std::string& food, const json& e
         if (v < 0 || v > limit) out.push_back(food + ": " + field + " out of range");
     }
     if (figures == 0) out.push_back(food + ": no figures");
+    // Minerals in mg per 100 g: calcium is tabled in whole milligrams, iron to one decimal. The richest
+    // foods of the tables stay well inside these bounds (虾皮 991 mg calcium, dried 木耳 97.4 mg iron).
+    struct Mineral {
+        const char* field;
+        int decimals;
+        double limit;
+    };
+    for (const Mineral& m : {Mineral{"ca", 0, 3000}, Mineral{"fe", 1, 200}}) {
+        if (!e.contains(m.field)) continue;
+        if (!e[m.field].is_number()) {
+            out.push_back(food + ": " + m.field + " must be a number");
+            continue;
+        }
+        double v = e[m.field].get<double>();
+        double scaled = v * (m.decimals == 0 ? 1 : 10);
+        if (std::fabs(scaled - std::round(scaled)) > 1e-6)
+            out.push_back(food + ": " + m.field +
+                          (m.decimals == 0 ? " must be whole milligrams" : " has more than one decimal"));
+        if (v < 0 || v > m.limit) out.push_back(food + ": " + m.field + " out of range");
+    }
     if (figures == 4 && out.empty() &&
         !energyPlausible(e["kcal"].get<double>(), e["p"].get<double>(), e["f"].get<double>(),
                          e["c"].get<double>()))

@@ -167,6 +167,9 @@ TEST(NutrientSchema, CatchesSlipsInTheFigures) {
     const std::string src = "中国食物成分表标准版（第6版）";
     EXPECT_TRUE(
         nutrientProblems("鸡蛋", {{"kcal", 139}, {"p", 13.1}, {"f", 8.6}, {"c", 2.4}, {"src", src}}).empty());
+    EXPECT_TRUE(nutrientProblems("虾皮", {{"kcal", 153}, {"ca", 991}, {"fe", 6.7}, {"src", src}}).empty());
+    EXPECT_TRUE(nutrientProblems("橄榄油", {{"kcal", 899}, {"ca", 0}, {"fe", 0.4}, {"src", src}}).empty())
+        << "a trace is 0";
     EXPECT_TRUE(nutrientProblems("蔬菜", {{"kcal", 20}, {"src", src}}).empty()) << "figures are optional";
     const std::vector<std::pair<std::string, json>> faults = {
         {"negative", {{"kcal", 20}, {"p", -1}, {"src", src}}},
@@ -175,6 +178,11 @@ TEST(NutrientSchema, CatchesSlipsInTheFigures) {
         {"no source", {{"kcal", 20}}},
         {"no figures", {{"src", src}}},
         {"kJ in the kcal column", {{"kcal", 211}, {"p", 1.7}, {"f", 0.4}, {"c", 10.9}, {"src", src}}},
+        {"calcium as text", {{"kcal", 20}, {"ca", "Tr"}, {"src", src}}},
+        {"calcium with a decimal", {{"kcal", 20}, {"ca", 56.5}, {"src", src}}},
+        {"iron with two decimals", {{"kcal", 20}, {"fe", 0.12}, {"src", src}}},
+        {"negative iron", {{"kcal", 20}, {"fe", -1}, {"src", src}}},
+        {"calcium in µg", {{"kcal", 20}, {"ca", 56000}, {"src", src}}},
     };
     for (const auto& [what, entry] : faults) EXPECT_FALSE(nutrientProblems("x", entry).empty()) << what;
 }

@@ -23,3 +23,21 @@ export type { WeekTagCounts } from './engine';
 export { recommendOnDemand, splitKeywords, pct, reasonOf, batchOf } from './ondemand';
 export { ingLineSegments } from './ingTerms';
 export type { IngSegment } from './ingTerms';
+export { parseAmount, splitIngLine, formatQty, VAGUE_WORDS } from './amounts';
+export type { Amount, Measure, VagueAmount, VerbatimAmount, IngLineParts } from './amounts';
+export { resolveFood, namesOfFood } from './foodNames';
+export type { FoodMatch } from './foodNames';
+export {
+  SHOPPING_GROUPS, FAMILY_SIZE, MAX_PEOPLE, PEOPLE_MESSAGE, SHOPPING_CSV_HEADER, shoppingGroupOf, normaliseDays, defaultShoppingDays,
+  buildShoppingList, parsePeople, scaledQty, amountText, daysLabel, shoppingTitle, shoppingText, csvCell, shoppingCsv, shoppingFileName,
+  loadTicks, saveTicks,
+} from './shopping';
+export type { ShoppingGroup, ShoppingLine, ShoppingList, PeopleInput } from './shopping';
+export {
+  NUTRIENT_KEYS, CHILD_SHARE, MEAL_SHARE_PCT, TWO_MEAL_PCT, ON_TARGET, BAR_KEYS, REFERENCE_SOURCE, zeroTotals, childShareOf, gramsOf,
+  nutrientEntryOf, lineNutrition, dishNutrition, weekNutrition, childNeeds, nutrientBars, energyShares,
+} from './nutrition';
+export type {
+  NutrientKey, Totals, UncountedReason, Uncounted, LineNutrition, DishNutrition, MealFigures, DayNutrition, WeekNutrition, ChildNeeds,
+  NeedsAnswer, BarKey, NutrientBar,
+} from './nutrition';

@@ -38,6 +38,9 @@ export interface NutrientEntry {
   p?: number;
   f?: number;
   c?: number;
+  /** Calcium and iron in milligrams. */
+  ca?: number;
+  fe?: number;
   src?: string;
   [extra: string]: unknown;
 }
