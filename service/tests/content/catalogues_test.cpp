@@ -188,6 +188,7 @@ TEST(Nutrients, AFoodSoldFreshCarriesTheFreshFoodsFigures) {
         {"姜", 46},       // 047301 姜（鲜）
         {"香菇", 26},     // 051019 香菇（鲜）
         {"干香菇", 274},  // 051020 香菇（干）
+        {"干虫草花", 302},  // 051056 蛹虫草（干）
         {"海带", 13},     // 052002 海带（鲜）
         {"无花果", 65},   // 063908 无花果
         {"桂圆", 71},     // 065006 桂圆
@@ -229,6 +230,9 @@ TEST(Nutrients, CalciumAndIronComeWithTheFoodsTheMenuRestsOn) {
         {"虾皮", 991, 6.7},     // 122205 虾皮
         {"菠菜", 66, 2.9},      // 045301 菠菜（鲜）
         {"猪肝", 6, 23.2},      // 081214 猪肝
+        {"猪肉末", 6, 1.3},     // 081101x 猪肉（代表值，fat30g）, fat and lean together as minced
+        {"牛肉末", 5, 1.8},     // 082101x 牛肉（代表值，fat9g）
+        {"糯米粉", 26, 1.4},    // 012301 糯米[江米], the grain the flour is milled from
         {"黑木耳", 247, 97.4},  // 051013 木耳（干）
         {"大豆油", 13, 2.0},    // 192004 豆油, not the rapeseed oil of equal energy
         {"橄榄油", 0, 0.4},     // 192019 橄榄油, calcium Tr
