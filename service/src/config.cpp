@@ -28,8 +28,20 @@ std::string defaultDbPath() {
     return base + "/lumora-service/lumora.db";
 }
 
+// <prefix>/share/lumora-service beside an installed binary (<prefix>/bin/lumora-service), wherever the
+// package or `cmake --install` put it. It wins over the source tree the binary was built from, so an
+// installed copy always serves the content it was installed with.
+fs::path installedShareDir() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec || exe.empty()) return {};
+    return (exe.parent_path().parent_path() / "share" / "lumora-service").lexically_normal();
+}
+
 std::string defaultDataDir() {
     std::error_code ec;
+    if (auto share = installedShareDir(); !share.empty() && fs::is_directory(share / "data", ec))
+        return (share / "data").string();
 #ifdef LUMORA_SERVICE_SOURCE_DATA_DIR
     if (fs::is_directory(LUMORA_SERVICE_SOURCE_DATA_DIR, ec)) return LUMORA_SERVICE_SOURCE_DATA_DIR;
 #endif
@@ -41,6 +53,9 @@ std::string defaultDataDir() {
 
 std::string defaultWebRoot() {
     std::error_code ec;
+    if (auto share = installedShareDir();
+        !share.empty() && fs::is_regular_file(share / "web" / "index.html", ec))
+        return (share / "web").string();
 #ifdef LUMORA_SOURCE_ROOT
     std::string dist = std::string(LUMORA_SOURCE_ROOT) + "/ui/dist";
     if (fs::is_regular_file(dist + "/index.html", ec)) return dist;
@@ -137,12 +152,13 @@ std::unique_ptr<CLI::App> makeApp(ServiceOptions& o, Gathered& g) {
         ->envname("LUMORA_DATABASE")
         ->type_name("URL");
     app->add_option("--data", o.dataDir,
-                    "data folder: catalogues, articles, word list, site pages (default service/data of the "
-                    "source tree, else the installed share folder)")
+                    "data folder: catalogues, articles, word list, site pages (default the share folder "
+                    "beside an installed binary, else service/data of the source tree)")
         ->envname("LUMORA_DATA_DIR")
         ->type_name("DIR");
     app->add_option("--web-root", g.webRoot,
-                    "files of the web edition served at / (default <repo>/ui/dist when it exists)")
+                    "files of the web edition served at / (default web/ in the share folder beside an "
+                    "installed binary, else <repo>/ui/dist; either only when it holds index.html)")
         ->envname("LUMORA_WEB_ROOT")
         ->type_name("DIR");
     app->add_flag("--no-web", g.noWeb, "do not serve the web edition");
