@@ -1,4 +1,5 @@
 // Helpers shared by the browser end-to-end tests.
+import assert from 'node:assert/strict';
 import { afterEach } from 'node:test';
 import { chromium } from 'playwright-core';
 
@@ -126,4 +127,43 @@ export async function toastText(page) {
   const t = page.locator('.toast');
   await t.waitFor({ state: 'visible', timeout: 5000 });
   return (await t.innerText()).trim();
+}
+
+/** The personal record as stored (null when there is none). */
+export async function mineRecord(page) {
+  return page.evaluate(() => {
+    const raw = localStorage.getItem('mp_mine');
+    if (!raw) return null;
+    const d = JSON.parse(raw).data;
+    return typeof d === 'string' ? JSON.parse(d) : d;
+  });
+}
+
+/** Waits until the personal record satisfies the check. */
+export async function recordWhere(page, check, what) {
+  try {
+    await page.waitForFunction(
+      (src) => {
+        const raw = localStorage.getItem('mp_mine');
+        if (!raw) return false;
+        const d = JSON.parse(raw).data;
+        return new Function('m', `return (${src})(m);`)(typeof d === 'string' ? JSON.parse(d) : d);
+      },
+      check.toString(),
+      { timeout: 8000 },
+    );
+  } catch {
+    assert.fail(`personal record never ${what}: ${JSON.stringify(await mineRecord(page))}`);
+  }
+  return mineRecord(page);
+}
+
+/** Waits for a toast with exactly this text. */
+export async function expectToast(page, text) {
+  try {
+    await page.waitForFunction((t) => document.querySelector('.toast')?.textContent.trim() === t, text, { timeout: 8000 });
+  } catch {
+    const seen = await page.locator('.toast').textContent().catch(() => null);
+    assert.fail(`toast "${text}" was not shown; the toast reads ${JSON.stringify(seen)}`);
+  }
 }

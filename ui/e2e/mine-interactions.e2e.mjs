@@ -9,7 +9,7 @@ import { randomBytes, randomUUID } from 'node:crypto';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { closeBrowser, kindText, openPage } from './lib.mjs';
+import { closeBrowser, expectToast, kindText, mineRecord, openPage, recordWhere } from './lib.mjs';
 import { startService } from './run.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -80,42 +80,6 @@ async function openMine(base, { record, store = {}, ...opts } = {}) {
   await r.page.goto(base + MINE);
   await section(r.page, 'account').waitFor();
   return r;
-}
-
-async function mineRecord(page) {
-  return page.evaluate(() => {
-    const raw = localStorage.getItem('mp_mine');
-    if (!raw) return null;
-    const d = JSON.parse(raw).data;
-    return typeof d === 'string' ? JSON.parse(d) : d;
-  });
-}
-
-async function recordWhere(page, check, what) {
-  try {
-    await page.waitForFunction(
-      (src) => {
-        const raw = localStorage.getItem('mp_mine');
-        if (!raw) return false;
-        const d = JSON.parse(raw).data;
-        return new Function('m', `return (${src})(m);`)(typeof d === 'string' ? JSON.parse(d) : d);
-      },
-      check.toString(),
-      { timeout: 8000 },
-    );
-  } catch {
-    assert.fail(`personal record never ${what}: ${JSON.stringify(await mineRecord(page))}`);
-  }
-  return mineRecord(page);
-}
-
-async function expectToast(page, text) {
-  try {
-    await page.waitForFunction((t) => document.querySelector('.toast')?.textContent.trim() === t, text, { timeout: 8000 });
-  } catch {
-    const seen = await page.locator('.toast').textContent().catch(() => null);
-    assert.fail(`toast "${text}" was not shown; the toast reads ${JSON.stringify(seen)}`);
-  }
 }
 
 /** Waits for an element's text to read exactly so (blanks folded). */

@@ -8,7 +8,7 @@ import { cpSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { closeBrowser, kindText, openPage, readKind } from './lib.mjs';
+import { closeBrowser, expectToast, kindText, mineRecord, openPage, readKind, recordWhere } from './lib.mjs';
 import { FIXED_CAPTCHA_ANSWER, startService } from './run.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -55,44 +55,6 @@ async function openMine(opts = {}) {
   await r.page.goto(svc.base + MINE);
   await account(r.page).waitFor();
   return r;
-}
-
-async function mineRecord(page) {
-  return page.evaluate(() => {
-    const raw = localStorage.getItem('mp_mine');
-    if (!raw) return null;
-    const d = JSON.parse(raw).data;
-    return typeof d === 'string' ? JSON.parse(d) : d;
-  });
-}
-
-/** Waits until the personal record satisfies the check. */
-async function recordWhere(page, check, what) {
-  try {
-    await page.waitForFunction(
-      (src) => {
-        const raw = localStorage.getItem('mp_mine');
-        if (!raw) return false;
-        const d = JSON.parse(raw).data;
-        return new Function('m', `return (${src})(m);`)(typeof d === 'string' ? JSON.parse(d) : d);
-      },
-      check.toString(),
-      { timeout: 8000 },
-    );
-  } catch {
-    assert.fail(`personal record never ${what}: ${JSON.stringify(await mineRecord(page))}`);
-  }
-  return mineRecord(page);
-}
-
-/** Waits for a toast with exactly this text. */
-async function expectToast(page, text) {
-  try {
-    await page.waitForFunction((t) => document.querySelector('.toast')?.textContent.trim() === t, text, { timeout: 8000 });
-  } catch {
-    const seen = await page.locator('.toast').textContent().catch(() => null);
-    assert.fail(`toast "${text}" was not shown; the toast reads ${JSON.stringify(seen)}`);
-  }
 }
 
 function signedOutForm(page) {

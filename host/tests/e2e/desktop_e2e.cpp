@@ -44,6 +44,16 @@ std::string wait_for_content(const fs::path& path, const std::string& expected,
     return text;
 }
 
+// The picture the page saved through the host, once at least its PNG head is on disk (up to 30 s).
+std::string wait_for_picture(const fs::path& picture) {
+    std::string png;
+    for (int i = 0; i < 150 && png.size() < 24; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (fs::exists(picture)) png = read_text(picture);
+    }
+    return png;
+}
+
 bool is_program(const std::string& path) {
     return !path.empty() && ::access(path.c_str(), X_OK) == 0;
 }
@@ -395,11 +405,7 @@ TEST_F(Desktop, MenuPictureLandsInThePictureFolder) {
     ASSERT_EQ(clicked, true) << clicked.dump();
 
     const auto picture = home_ / "home" / "Pictures" / "Lumora" / "本周食谱_6-12岁.png";
-    std::string png;
-    for (int i = 0; i < 150 && png.size() < 24; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        if (fs::exists(picture)) png = read_text(picture);
-    }
+    const std::string png = wait_for_picture(picture);
     ASSERT_GE(png.size(), 24u) << "no picture at " << picture;
     EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
     const auto be32 = [&](size_t at) {
@@ -443,11 +449,7 @@ TEST_F(Desktop, MemberCardLandsInThePictureFolder) {
     ASSERT_EQ(clicked, true) << clicked.dump();
 
     const auto picture = home_ / "home" / "Pictures" / "Lumora" / "Lumora会员卡.png";
-    std::string png;
-    for (int i = 0; i < 150 && png.size() < 24; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        if (fs::exists(picture)) png = read_text(picture);
-    }
+    const std::string png = wait_for_picture(picture);
     ASSERT_GE(png.size(), 24u) << "no picture at " << picture;
     EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
 
