@@ -332,13 +332,13 @@ TEST_F(Desktop, StorageSurvivesExitAppAndRestart) {
     {
         auto session = launch(first_exit);
         ASSERT_TRUE(session);
-        // A large write made right before quitting must still reach the disk.
-        const auto queued = session->execute(R"JS(
+        // A large write made right before quitting must still reach the disk. The quit is queued behind the
+        // script's answer, and the answer itself is not checked: the program may end before the driver passes it on.
+        session->execute(R"JS(
             localStorage.setItem("e2e_small", "kept");
             localStorage.setItem("e2e_large", "x".repeat(1000000) + "end");
-            window.__LUMORA_HOST__.invoke("exit_app", {});
+            setTimeout(() => window.__LUMORA_HOST__.invoke("exit_app", {}), 0);
             return true;)JS");
-        EXPECT_EQ(queued, true) << queued.dump();
         EXPECT_EQ(wait_for_file(first_exit.string(), std::chrono::seconds(30)), "0\n");
     }
     // WebKit's helper processes end on their own after the program; stopping the driver must not cut them
@@ -367,7 +367,7 @@ TEST_F(Desktop, DecliningThePrivacyGateQuits) {
         const gate = document.querySelector("[data-testid=privacy-gate]");
         const no = gate && [...gate.querySelectorAll("button")].find((b) => b.textContent.trim() === "不同意");
         if (!no) return false;
-        no.click();
+        setTimeout(() => no.click(), 0);  // after this answer, which the quit could otherwise cut off
         return true;)JS",
                                          true, std::chrono::seconds(20));
     ASSERT_EQ(clicked, true) << clicked.dump();
