@@ -19,9 +19,11 @@ function refusing(key: string): MemoryStorage {
 const raw = () => KINDS.map((k) => (globalThis.localStorage as Storage).getItem(`mp_kind_${k}`));
 
 describe('clearAllDataNow', () => {
-  it('empties every kind, lists as empty arrays so the defaults do not come back', () => {
+  it('empties every kind, lists as empty arrays so the defaults do not come back, and drops the shopping ticks', () => {
     for (const k of KINDS) saveKind(k, [1]);
+    localStorage.setItem('mp_shopping_ticks', '{"2026-12-14":["鸡蛋|个"]}');
     clearAllDataNow();
+    expect(localStorage.getItem('mp_shopping_ticks')).toBeNull();
     expect(Object.fromEntries(KINDS.map((k) => [k, loadKind(k)]))).toEqual({
       schedule: [], tasks: [], alarms: [], taskCheck: {}, reading: [], milestoneDone: {}, shortTermMilestones: [],
       readingPlans: [], plans: [], planLogs: [], profile: {}, companion: null, recipe: emptyRecipeState(), companionHistory: [],
@@ -33,7 +35,9 @@ describe('clearAllDataNow', () => {
     saveKind('profile', { name: '朵朵' });
     const before = raw();
     refusing('mp_kind_recipe');
+    localStorage.setItem('mp_shopping_ticks', '{}');
     expect(() => clearAllDataNow()).toThrow(/quota/);
+    expect(localStorage.getItem('mp_shopping_ticks')).toBe('{}');
     // The eight lists and two maps written before the refusal are back, and kinds never stored stay missing.
     expect(raw()).toEqual(before);
   });

@@ -1,5 +1,6 @@
-// Empties every kind record at once; the personal record, flags, preferences and caches stay.
-import { KIND_PREFIX, KINDS } from '../core/keys';
+// Empties every kind record at once, and the shopping ticks that belonged to the emptied menu; the personal
+// record, flags, preferences and caches stay.
+import { KEY_SHOPPING_TICKS, KIND_PREFIX, KINDS } from '../core/keys';
 import { getStorageSync, removeStorageSync, saveKind, setStorageSync } from '../core/store';
 import { emptyRecipeState } from './meals/state';
 
@@ -50,4 +51,6 @@ export function clearAllDataNow(): void {
     undo();
     throw err;
   }
+  // Left behind, they would tick the same lines of a new menu planned for the same week.
+  removeStorageSync(KEY_SHOPPING_TICKS);
 }
