@@ -135,10 +135,7 @@ describe('Shell', () => {
   });
 });
 
-// The eight pages, each with the selector of its own main content. A page with `content: null` is not
-// built yet: only what is true of it today is checked (its paths, window title and the shell around an
-// empty body), and its content check runs as a TODO, a known gap, until the selector is filled in.
-// Likewise `titleGap` names a window title that is documented but not set yet; its check is a TODO.
+// The eight pages, each with the selector of its own main content.
 const PAGES = [
   { name: 'today', title: '今日 - Lumora', nav: 'today', content: '[data-testid=checkin-card]' },
   { name: 'recipe', title: '食谱 - Lumora', nav: 'recipe', content: '[data-card=week]' },
@@ -158,12 +155,12 @@ async function waitForTitle(page, title) {
 describe('Pages', () => {
   for (const p of PAGES) {
     const what = p.bare ? 'without the shell' : 'inside the shell';
-    it(`${p.name}: long and short path,${p.titleGap ? '' : ' window title,'} ${what}${p.content ? ', its own content' : ''}`, async () => {
+    it(`${p.name}: long and short path, window title, ${what}, its own content`, async () => {
       const { page, context } = await openPage(`/pages/${p.name}/index`, { time: WED, store: NO_SAMPLES });
       for (const path of [`/pages/${p.name}/index`, `/${p.name}`]) {
         if (path !== `/pages/${p.name}/index`) await page.goto(BASE + path);
-        if (p.content) await page.locator(p.content).first().waitFor({ timeout: 5000 });
-        if (!p.titleGap) await waitForTitle(page, p.title);
+        await page.locator(p.content).first().waitFor({ timeout: 5000 });
+        await waitForTitle(page, p.title);
         if (p.bare) {
           assert.equal(await page.locator('.ui-shell').count(), 0, path);
         } else {
@@ -178,26 +175,6 @@ describe('Pages', () => {
       }
       await context.close();
     });
-    if (p.titleGap) {
-      it(`${p.name}: window title "${p.title}"`, { todo: p.titleGap }, async () => {
-        const { page, context } = await openPage(`/pages/${p.name}/index`, { time: WED, store: NO_SAMPLES });
-        await page.locator(p.content).first().waitFor({ timeout: 5000 });
-        const title = await page.title();
-        await context.close();
-        assert.equal(title, p.title);
-      });
-    }
-    if (!p.content) {
-      it(`${p.name}: shows its own content`, { todo: 'page not built yet: set its content selector in PAGES once it is' }, async () => {
-        const { page, context } = await openPage(`/pages/${p.name}/index`, { time: WED, store: NO_SAMPLES });
-        await page.locator('.ui-shell').waitFor();
-        const hasText = await page
-          .waitForFunction(() => (document.querySelector('.page-body')?.innerText ?? '').trim() !== '', null, { timeout: 2000 })
-          .then(() => true, () => false);
-        await context.close();
-        assert.ok(hasText, `${p.name} shows an empty body`);
-      });
-    }
   }
 });
 

@@ -4,15 +4,16 @@ import { createRouter, createWebHistory, type RouteLocationNormalizedLoaded, typ
 import { shallowRef, type Component } from 'vue';
 import { PAGES, START_PAGE } from './pageTable';
 import { applyMove, type StackEntry } from './pageStack';
-import EmptyPage from './EmptyPage.vue';
 
 type Loader = () => Promise<{ default: Component }>;
 
-// Pages are picked up from their folders; one that is not built yet shows the shell around an empty body.
+// Pages are picked up from their folders, one folder per entry of the page table.
 const pageModules = import.meta.glob<{ default: Component }>('../pages/*/index.vue');
 
-function loaderFor(name: string): Loader | Component {
-  return (pageModules[`../pages/${name}/index.vue`] as Loader | undefined) ?? EmptyPage;
+function loaderFor(name: string): Loader {
+  const loader = pageModules[`../pages/${name}/index.vue`] as Loader | undefined;
+  if (!loader) throw new Error(`page table names "${name}", which has no pages/${name}/index.vue`);
+  return loader;
 }
 
 export function buildRoutes(): RouteRecordRaw[] {
