@@ -333,7 +333,8 @@ TEST_F(Desktop, StorageSurvivesExitAppAndRestart) {
         auto session = launch(first_exit);
         ASSERT_TRUE(session);
         // A large write made right before quitting must still reach the disk. The quit is queued behind the
-        // script's answer, and the answer itself is not checked: the program may end before the driver passes it on.
+        // script's answer, and the answer itself is not checked: the program may end before the driver passes
+        // it on.
         session->execute(R"JS(
             localStorage.setItem("e2e_small", "kept");
             localStorage.setItem("e2e_large", "x".repeat(1000000) + "end");
@@ -356,6 +357,60 @@ TEST_F(Desktop, StorageSurvivesExitAppAndRestart) {
     EXPECT_TRUE(fs::exists(home_ / "data" / "com.velaroo.tessit"));
     session->end();
     EXPECT_EQ(wait_for_file(second_exit.string(), std::chrono::seconds(30)), "0\n");
+}
+
+// The processes below `ancestor` (through their parents, as the host's /proc shows them) named `name`.
+std::vector<pid_t> descendants_named(pid_t ancestor, const std::string& name) {
+    const auto field = [](pid_t pid, const std::string& key) {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind(key + ":", 0) == 0)
+                return line.substr(line.find_first_not_of(" \t", key.size() + 1));
+        return std::string();
+    };
+    std::vector<pid_t> found;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const auto dir = entry.path().filename().string();
+        if (dir.find_first_not_of("0123456789") != std::string::npos) continue;
+        const pid_t pid = std::stoi(dir);
+        if (field(pid, "Name") != name) continue;
+        for (pid_t up = pid; up > 1;) {
+            const auto parent = field(up, "PPid");
+            if (parent.empty()) break;
+            up = std::stoi(parent);
+            if (up == ancestor) {
+                found.push_back(pid);
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+// The web process runs in bubblewrap's sandbox: a mount namespace of its own in which the family's home
+// folder does not exist, while the page works as usual.
+TEST_F(Desktop, WebProcessRunsInTheSandbox) {
+    const auto family_file = home_ / "home" / "family.txt";
+    std::ofstream(family_file) << "private\n";
+    const auto exit_file = home_ / "exit-code";
+    auto session = launch(exit_file);
+    ASSERT_TRUE(session);
+    const json ready =
+        wait_for_script(*session, "return !!document.querySelector('[data-testid=privacy-gate]');", true,
+                        std::chrono::seconds(20));
+    ASSERT_EQ(ready, true);
+    const auto web = descendants_named(driver_.pid(), "WebKitWebProces");  // the kernel keeps 15 characters
+    ASSERT_FALSE(web.empty());
+    const auto own_mounts = fs::read_symlink("/proc/self/ns/mnt");
+    for (const pid_t pid : web) {
+        const fs::path proc = "/proc/" + std::to_string(pid);
+        EXPECT_NE(fs::read_symlink(proc / "ns" / "mnt"), own_mounts) << pid;
+        EXPECT_TRUE(fs::exists(proc / "root" / "usr")) << pid;
+        EXPECT_FALSE(fs::exists(proc / "root" / family_file.relative_path())) << pid;
+    }
+    EXPECT_TRUE(fs::exists(family_file));
+    session->end();
+    EXPECT_EQ(wait_for_file(exit_file.string(), std::chrono::seconds(30)), "0\n");
 }
 
 // On a first start the privacy gate covers the Today page; "不同意" ends the program with exit code 0.

@@ -26,6 +26,7 @@ class Child {
     Child& operator=(const Child&) = delete;
 
     bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
     void stop();
     // Waits until every other process of its group has ended (programs it started, and theirs).
     bool wait_for_group_to_drain(std::chrono::milliseconds limit) const;

@@ -1,5 +1,5 @@
-// The web view's context: where the page's data lives, how its scheme is trusted, which notifications it
-// may show, whether WebDriver may drive it; and the view's settings.
+// The web view's context: where the page's data lives, its sandbox, how its scheme is trusted, which
+// notifications it may show, whether WebDriver may drive it; and the view's settings.
 #include <cstdio>
 #include <string>
 
@@ -44,6 +44,9 @@ GObjectPtr<WebKitWebContext> make_web_context(GtkShell& shell) {
         webkit_website_data_manager_new("base-data-directory", config.data_folder.c_str(),
                                         "base-cache-directory", config.cache_folder.c_str(), nullptr));
     GObjectPtr<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(data.get()));
+    // The web process runs in bubblewrap's sandbox (the webview page shows other sites' pages): it sees the
+    // system's libraries and fonts and its own data folders, not the family's files or the session bus.
+    webkit_web_context_set_sandbox_enabled(context.get(), TRUE);
     register_app_scheme(context.get(), shell);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context.get());
     webkit_security_manager_register_uri_scheme_as_secure(security, config.scheme.c_str());
