@@ -19,17 +19,17 @@ struct Ledger {
 };
 
 // Cloud copies and feedback from many connections at once, so that writes share commits; a kill -9 in the
-// middle of them; a restart on the same file. The file is intact and every write answered 200 is there: the
-// expected values are the clients' own record of what was acknowledged.
+// middle of them; a restart on the same database (a SQLite file, or a PostgreSQL schema in the service.pg.
+// run). The database is intact and every write answered 200 is there: the expected values are the clients'
+// own record of what was acknowledged.
 TEST(Crash, GroupCommitKeepsEveryAcknowledgedWrite) {
-    TempDir dir;
-    const std::string db = dir.path + "/lumora.db";
-    const std::vector<std::string> args = {"--port",       "0",
-                                           "--db",         db,
-                                           "--data",       fixtureDir(),
-                                           "--no-web",     "--max-connections-per-address",
-                                           "256",          "--rate-limit",
-                                           "feedback=0/1m"};
+    TestDatabase db;
+    std::vector<std::string> args = {"--port",       "0",
+                                     "--data",       fixtureDir(),
+                                     "--no-web",     "--max-connections-per-address",
+                                     "256",          "--rate-limit",
+                                     "feedback=0/1m"};
+    for (const auto& a : db.args()) args.push_back(a);
     constexpr int kClients = 32;
     std::vector<Ledger> ledgers(kClients);
     std::mutex m;
@@ -94,12 +94,7 @@ TEST(Crash, GroupCommitKeepsEveryAcknowledgedWrite) {
         acknowledged += l.ackedData + l.ackedFeedback;
     }
     EXPECT_GE(acknowledged, kClients * 16);
-    {
-        std::string error;
-        auto check = store::openStorage(db, store::StorageOptions{}, error);
-        ASSERT_TRUE(check) << error;
-        EXPECT_EQ(check->integrityCheck(), "ok");
-    }
+    EXPECT_EQ(db.open()->integrityCheck(), "ok");
     ChildService again(args);
     ASSERT_GT(again.port(), 0) << again.stderrText();
     httplib::Client c("127.0.0.1", again.port());
