@@ -93,6 +93,13 @@ describe('shopping list of the week', () => {
     assert.deepEqual(await shoppingRows(shop), WED_THU);
     assert.match(await shop.locator('.summary').innerText(), /^周三至周四（8月5日 ~ 8月6日） · 4 道菜 · 17 样/);
     assert.match(await shop.locator('.shop-line', { hasText: '面条' }).innerText(), /（含挂面）/);
+    // At a tablet's width every name and amount stays on one line; the notes go below them.
+    await page.setViewportSize({ width: 768, height: 900 });
+    const wrapped = await shop.locator('.s-name, .s-amount').evaluateAll((els) =>
+      els.filter((el) => el.getBoundingClientRect().height > parseFloat(getComputedStyle(el).fontSize) * 1.9).map((el) => el.textContent),
+    );
+    assert.deepEqual(wrapped, []);
+    await page.setViewportSize({ width: 1280, height: 900 });
 
     // Four people: 5 eggs for three are 6.67, bought as 7; 450 g noodles are 600 g.
     const people = shop.locator('.in-people');
