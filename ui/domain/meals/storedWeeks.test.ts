@@ -1,0 +1,58 @@
+// Meal plans and backup files written by version 1.4.0 (fixtures in ../fixtures) open unchanged: each week
+// shows the same dishes on the day they are read.
+import { readFileSync } from 'node:fs';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { applyBackup, parseBackupText } from '../backup';
+import { getProfile } from '../profile';
+import { memoryStore } from '../../test/setup';
+import { loadRecipe } from './recipeState';
+import { getWeek, weekMonday } from './week';
+import { dateStr } from '../dates';
+
+const fixture = (name: string): string => readFileSync(new URL(`../fixtures/${name}`, import.meta.url), 'utf8');
+
+// A Sunday: "this week" runs from 7 to 13 September 2026.
+const SUNDAY = new Date(2026, 8, 13, 21, 0);
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  vi.setSystemTime(SUNDAY);
+});
+afterEach(() => vi.useRealTimers());
+
+/** The dishes of the week at this offset from the current one, as the page shows them. */
+function shown(offset: number): { monday: string; dishes: string[] } {
+  const s = loadRecipe();
+  s.weekOffset = offset;
+  const week = getWeek(s);
+  const dishes: string[] = [];
+  for (let d = 0; d < 7; d++) for (const meal of ['breakfast', 'dinner'] as const) for (const id of week[String(d)][meal]) dishes.push(`${d}${meal[0]}:${id}`);
+  return { monday: dateStr(weekMonday(s)), dishes };
+}
+
+function expectWeeksOf140(): void {
+  expect(shown(0)).toEqual({ monday: '2026-09-07', dishes: ['0b:b020', '0d:d001', '6d:d031'] });
+  expect(shown(1)).toEqual({ monday: '2026-09-14', dishes: ['0b:b021', '2d:d020'] });
+  expect(shown(-1)).toEqual({ monday: '2026-08-31', dishes: ['4d:d011'] });
+  expect(shown(2).dishes).toEqual([]);
+}
+
+describe('meal plans written by 1.4.0', () => {
+  it('a stored meal-plan state shows every week where it was', () => {
+    memoryStore().setItem('mp_kind_recipe', fixture('recipe-store-1.4.0.txt'));
+    const s = loadRecipe();
+    expect(s.weekOffset).toBe(1);
+    expect(s.health).toEqual([{ date: '2026-09-01', height: '122', weight: '23' }]);
+    expect(s.mealRatings).toEqual({ '2026-09-08': { b020: 5 } });
+    expectWeeksOf140();
+  });
+
+  it('a backup file imports with its weeks where they were', () => {
+    const parsed = parseBackupText(fixture('backup-1.4.0.json'));
+    expect(parsed.ok).toBe(true);
+    if (!parsed.ok) return;
+    expect(applyBackup(parsed.data)).toBe(14);
+    expect(getProfile()).toEqual({ name: '朵朵', gender: '女', birthday: '2019-07-01' });
+    expectWeeksOf140();
+  });
+});
