@@ -6,6 +6,7 @@ import { getProfile } from './profile';
 import { getStorageSync, loadKind, saveKind, isPlainObject } from '../core/store';
 import { dateStr } from './dates';
 import { snapshotKinds } from './reset';
+import { rekeyRecipeValue } from './meals/weekKeys';
 
 export const BACKUP_TYPE = 'lumora_settings_export';
 export const BACKUP_VERSION = 1;
@@ -87,7 +88,8 @@ export function applyBackup(data: Record<string, unknown>): number {
     for (const kind of KINDS) {
       if (!Object.prototype.hasOwnProperty.call(data, kind)) continue;
       count++;
-      const value = data[kind];
+      // Weeks an older version kept under their offset are placed in the calendar weeks they meant today.
+      const value = kind === 'recipe' ? rekeyRecipeValue(data[kind]) : data[kind];
       // A null for a kind this machine never stored reads the same as the missing kind: leave it missing,
       // so exporting and importing again leaves the store exactly as it was.
       if (value === null && getStorageSync(KIND_PREFIX + kind) === '') continue;

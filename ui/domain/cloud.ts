@@ -6,6 +6,7 @@ import { loadMine } from '../core/mine';
 import { loadKind, saveKind, setKindChangedAt, kindChangedAt, isPlainObject } from '../core/store';
 import { getCloudData, saveCloudData, type CloudDataReply } from '../services/api';
 import { emptyRecipeState } from './meals/state';
+import { rekeyRecipeValue } from './meals/weekKeys';
 import { isSampleMode } from './modes';
 import { defaultAlarms, defaultSchedule, defaultTasks } from './schedule';
 
@@ -37,7 +38,10 @@ interface CloudCopy {
 function cloudCopy(kind: Kind, reply: CloudDataReply | null): CloudCopy | null {
   if (!isPlainObject(reply) || reply.data === null || reply.data === undefined) return null;
   const at = reply.updatedAt;
-  return { kind, data: reply.data, updatedAt: typeof at === 'number' && Number.isFinite(at) && at > 0 ? at : null };
+  // A meal plan uploaded by an older version keeps its weeks under offsets: placed in their calendar weeks
+  // as of today, before it is compared with or written over the local plan.
+  const data = kind === 'recipe' ? rekeyRecipeValue(reply.data) : reply.data;
+  return { kind, data, updatedAt: typeof at === 'number' && Number.isFinite(at) && at > 0 ? at : null };
 }
 
 /** Writes a cloud copy; the kind then dates from when the cloud copy was written. */

@@ -15,7 +15,7 @@ function offline() {
 
 function recipeService() {
   const list = [
-    ...Array.from({ length: 6 }, (_, i) => ({ id: `b${i}`, name: `早${i}`, meal: 'breakfast', tags: [] })),
+    ...Array.from({ length: 6 }, (_, i) => ({ id: `b${i}`, name: `早${i}`, meal: 'breakfast', tags: ['粥'] })),
     ...Array.from({ length: 6 }, (_, i) => ({ id: `d${i}`, name: `晚${i}`, meal: 'dinner', stage: ['6-12'], tags: [] })),
   ];
   vi.stubGlobal('fetch', async () => new Response(JSON.stringify({ ok: true, list }), { status: 200 }));

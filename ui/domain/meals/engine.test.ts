@@ -7,10 +7,12 @@ import { mulberry32, shuffleInPlace } from './random';
 import { recipeAvg, recipeCount, setRating, starStr } from './ratings';
 import { loadRecipe, saveRecipe } from './recipeState';
 import { emptyRecipeState, type HealthRecord, type RecipeState } from './state';
-import { addDish, clearWeek, fmtMD, getWeek, removeDish, todayIdx, weekMonday } from './week';
+import { addDish, clearWeek, fmtMD, getWeek, removeDish, todayIdx, weekKey, weekMonday } from './week';
+import { mondayKey } from './weekKeys';
 
 type Raw = Record<string, unknown>;
-const b = (id: string, tags: string[] = [], extra: Raw = {}): Raw => ({ id, name: id, meal: 'breakfast', tags, ...extra });
+// A breakfast is a staple unless the test says otherwise (主食面点 is a form: it counts towards no tag spread).
+const b = (id: string, tags: string[] = ['主食面点'], extra: Raw = {}): Raw => ({ id, name: id, meal: 'breakfast', tags, ...extra });
 const d = (id: string, tags: string[] = [], extra: Raw = {}): Raw => ({ id, name: id, meal: 'dinner', stage: ['6-12'], tags, ...extra });
 const soup = (id: string, tags: string[] = []): Raw => d(id, tags, { type: 'soup' });
 
@@ -145,7 +147,7 @@ describe('autoGenerate', () => {
     m = await freshMeals([b('a'), b('b'), b('c')]);
     const s = emptyRecipeState();
     m.autoGenerate(s, {}, '');
-    const week = s.weeks['0'];
+    const week = s.weeks[weekKey(s)];
     const mon = week['0'].breakfast;
     expect(mon).toHaveLength(2);
     expect(new Set(mon).size).toBe(2);
@@ -157,7 +159,7 @@ describe('autoGenerate', () => {
 
   it('a repeat inside a generated day disappears when the week is read again', () => {
     const s = emptyRecipeState();
-    s.weeks['0'] = { '2': { breakfast: ['a', 'a', 5, null], dinner: 'x' } } as never;
+    s.weeks[weekKey(s)] = { '2': { breakfast: ['a', 'a', 5, null], dinner: 'x' } } as never;
     const week = getWeek(s);
     expect(week['2']).toEqual({ breakfast: ['a', '5'], dinner: ['x'] });
     expect(Object.keys(week)).toEqual(['0', '1', '2', '3', '4', '5', '6']);
@@ -168,7 +170,7 @@ describe('autoGenerate', () => {
     const s = emptyRecipeState();
     m.autoGenerate(s, {}, '');
     for (let day = 0; day < 7; day++) {
-      const w = s.weeks['0'][String(day)];
+      const w = s.weeks[weekKey(s)][String(day)];
       expect(w.breakfast).not.toContain('bs');
       expect(['s1', 's2']).toContain(w.dinner[0]);
       expect(w.dinner.slice(1).every((id) => id.startsWith('d'))).toBe(true);
@@ -179,18 +181,18 @@ describe('autoGenerate', () => {
     m = await freshMeals([d('d1'), d('d2'), d('d3')]);
     const s = emptyRecipeState();
     m.autoGenerate(s, {}, '');
-    expect(s.weeks['0']['3'].dinner).toHaveLength(2);
-    expect(s.weeks['0']['3'].breakfast).toEqual([]);
+    expect(s.weeks[weekKey(s)]['3'].dinner).toHaveLength(2);
+    expect(s.weeks[weekKey(s)]['3'].breakfast).toEqual([]);
   });
 
   it('a second press avoids the first week while others remain', async () => {
     m = await freshMeals(Array.from({ length: 28 }, (_, i) => b(`b${i}`)));
     const s = emptyRecipeState();
     m.autoGenerate(s, {}, '');
-    const first = new Set(Object.values(s.weeks['0']).flatMap((x) => x.breakfast));
+    const first = new Set(Object.values(s.weeks[weekKey(s)]).flatMap((x) => x.breakfast));
     expect(first.size).toBe(14);
     m.autoGenerate(s, {}, '');
-    const second = Object.values(s.weeks['0']).flatMap((x) => x.breakfast);
+    const second = Object.values(s.weeks[weekKey(s)]).flatMap((x) => x.breakfast);
     expect(second.filter((id) => first.has(id))).toEqual([]);
   });
 
@@ -199,14 +201,14 @@ describe('autoGenerate', () => {
     const s = emptyRecipeState();
     // rand 0: no noise, and always the first of the best three.
     m.autoGenerate(s, {}, '', () => 0);
-    expect(s.weeks['0']['0'].breakfast).toEqual(['fish1', 'egg']);
+    expect(s.weeks[weekKey(s)]['0'].breakfast).toEqual(['fish1', 'egg']);
   });
 
   it('the filters and search text restrict the generated week', async () => {
     m = await freshMeals([b('b1', ['谷物']), b('b2', ['禽蛋']), b('b3', ['禽蛋'])]);
     const s = emptyRecipeState();
     m.autoGenerate(s, { 主材: ['禽蛋'] }, '');
-    const all = Object.values(s.weeks['0']).flatMap((x) => x.breakfast);
+    const all = Object.values(s.weeks[weekKey(s)]).flatMap((x) => x.breakfast);
     expect(all).not.toContain('b1');
   });
 });
@@ -220,9 +222,9 @@ describe('swapDish', () => {
     const s = emptyRecipeState();
     getWeek(s)['0'].dinner = ['s1', 'd1'];
     for (let i = 0; i < 20; i++) {
-      s.weeks['0']['0'].dinner = ['s1', 'd1'];
+      s.weeks[weekKey(s)]['0'].dinner = ['s1', 'd1'];
       expect(m.swapDish(s, 0, 'dinner', 's1')).toBe('s2');
-      expect(s.weeks['0']['0'].dinner).toEqual(['s2', 'd1']);
+      expect(s.weeks[weekKey(s)]['0'].dinner).toEqual(['s2', 'd1']);
     }
   });
 
@@ -243,9 +245,9 @@ describe('swapDish', () => {
     const s = emptyRecipeState();
     getWeek(s)['2'].dinner = ['ghost'];
     expect(m.swapDish(s, 2, 'dinner', 'ghost')).toMatch(/^d/);
-    const before = [...s.weeks['0']['2'].dinner];
+    const before = [...s.weeks[weekKey(s)]['2'].dinner];
     const picked = m.swapDish(s, 2, 'dinner', 'elsewhere');
-    expect(s.weeks['0']['2'].dinner).toEqual([...before, picked]);
+    expect(s.weeks[weekKey(s)]['2'].dinner).toEqual([...before, picked]);
   });
 
   it('leaves the week unchanged when nothing can be drawn', async () => {
@@ -253,7 +255,7 @@ describe('swapDish', () => {
     const s = emptyRecipeState();
     getWeek(s)['0'].dinner = ['x'];
     expect(m.swapDish(s, 0, 'dinner', 'x')).toBeNull();
-    expect(s.weeks['0']['0'].dinner).toEqual(['x']);
+    expect(s.weeks[weekKey(s)]['0'].dinner).toEqual(['x']);
     expect(m.swapDish(s, 9, 'dinner', 'x')).toBeNull();
   });
 });
@@ -414,8 +416,8 @@ describe('the state and its weeks', () => {
     removeDish(s, 2, 'dinner', 'b');
     saveRecipe(s);
     const back = loadRecipe();
-    expect(back.weeks['1']['2']).toEqual({ breakfast: ['a'], dinner: [] });
-    expect(back.weeks['0']).toBeUndefined();
+    expect(back.weeks[mondayKey(1)]['2']).toEqual({ breakfast: ['a'], dinner: [] });
+    expect(back.weeks[mondayKey(0)]).toBeUndefined();
     clearWeek(back);
     expect(getWeek(back)['2'].breakfast).toEqual([]);
   });

@@ -1,4 +1,5 @@
 // The weekly menu engine: one-click week, swapping a dish and the manual picking order.
+import { withoutAllergens, type AllergyCheck } from './allergies';
 import { latestGrade, type BmiGrade } from './bmi';
 import { filterRcpPool } from './pool';
 import { batchSeed, mulberry32, platformRandom, shuffleInPlace } from './random';
@@ -110,45 +111,80 @@ export function smartPick(
 }
 
 const isSoup = (r: Recipe): boolean => r.type === 'soup';
+const isMealAnchor = (r: Recipe): boolean => facetInfoOf(r).mealAnchor;
 
-/** Fills breakfast and dinner of the whole week on show under the manual filters and search text. */
-export function autoGenerate(state: RecipeState, filters?: Filters | null, query?: string | null, rand: RandomSource = platformRandom): void {
+export interface GenerateResult {
+  /** How many dishes of the pools were kept out because the child is allergic to them. */
+  keptOut: number;
+}
+
+/**
+ * Fills breakfast and dinner of the whole week on show under the manual filters and search text, leaving
+ * out every dish that carries one of the child's allergens. A breakfast starts with a dish that makes it a
+ * meal (a staple, or protein); its second dish may be anything else, a drink too. With no such dish in the
+ * pool the breakfast stays empty rather than being two drinks.
+ */
+export function autoGenerate(
+  state: RecipeState,
+  filters?: Filters | null,
+  query?: string | null,
+  rand: RandomSource = platformRandom,
+  allergies?: AllergyCheck | null,
+): GenerateResult {
   const week = getWeek(state);
   const { main, effect } = weekTagCounts(week);
   const used = weekIdSet(week);
   const grade = latestGrade(state);
+  let keptOut = 0;
   for (const meal of ['breakfast', 'dinner'] as const) {
-    const pool = filterRcpPool(meal, state, filters, query);
+    const { safe: pool, keptOut: out } = withoutAllergens(filterRcpPool(meal, state, filters, query), allergies);
+    keptOut += out;
     const soups = pool.filter(isSoup);
     const dishes = pool.filter((r) => !isSoup(r));
+    const anchors = meal === 'breakfast' ? dishes.filter(isMealAnchor) : dishes;
     for (let d = 0; d < 7; d++) {
       const list: string[] = [];
       if (meal === 'dinner') {
         const soup = smartPick(soups, state, used, main, effect, rand, grade);
         if (soup !== null) list.push(soup);
       }
-      for (let k = 0; k < 2; k++) {
-        const dish = smartPick(dishes, state, used, main, effect, rand, grade);
-        if (dish !== null) list.push(dish);
+      const first = smartPick(anchors, state, used, main, effect, rand, grade);
+      if (first !== null) {
+        list.push(first);
+        const second = smartPick(dishes, state, used, main, effect, rand, grade);
+        if (second !== null) list.push(second);
       }
       week[String(d)][meal] = list;
     }
   }
+  return { keptOut };
 }
 
 /**
  * Replaces one dish by a fresh one of the same kind (soup for soup, dish for dish), ignoring the
- * manual filters. The replaced dish is left out of the candidates whenever any other exists, so
- * the swap never hands back the same dish.
+ * manual filters but never offering one the child is allergic to. The replaced dish is left out of the
+ * candidates whenever any other exists, so the swap never hands back the same dish. A breakfast keeps a
+ * dish that makes it a meal: when the rest of the slot has none, the replacement is one.
  */
-export function swapDish(state: RecipeState, day: number, meal: MealSlot, id: string, rand: RandomSource = platformRandom): string | null {
+export function swapDish(
+  state: RecipeState,
+  day: number,
+  meal: MealSlot,
+  id: string,
+  rand: RandomSource = platformRandom,
+  allergies?: AllergyCheck | null,
+): string | null {
   if (!Number.isInteger(day) || day < 0 || day > 6 || !isMealSlot(meal)) return null;
   const week = getWeek(state);
   const { main, effect } = weekTagCounts(week);
   const used = weekIdSet(week, id);
-  const pool = filterRcpPool(meal, state, null, '');
+  const pool = withoutAllergens(filterRcpPool(meal, state, null, ''), allergies).safe;
   const old = recipeById(id);
-  const sameKind = old && isSoup(old) ? pool.filter(isSoup) : pool.filter((r) => !isSoup(r));
+  let sameKind = old && isSoup(old) ? pool.filter(isSoup) : pool.filter((r) => !isSoup(r));
+  if (meal === 'breakfast') {
+    const rest = week[String(day)][meal].filter((x) => x !== id).map(recipeById);
+    if (!rest.some((r) => r !== null && isMealAnchor(r))) sameKind = sameKind.filter(isMealAnchor);
+  }
   const others = sameKind.filter((r) => r.id !== id);
   const picked = smartPick(others.length > 0 ? others : sameKind, state, used, main, effect, rand);
   if (picked === null) return null;
@@ -161,8 +197,15 @@ export function swapDish(state: RecipeState, day: number, meal: MealSlot, id: st
 }
 
 /** The manual picking list: seeded reshuffle for a non-zero batch, then by boost and average rating. */
-export function recommendRcp(meal: string, state: RecipeState, filters?: Filters | null, query?: string | null, batch = 0): Recipe[] {
-  const list = filterRcpPool(meal, state, filters, query);
+export function recommendRcp(
+  meal: string,
+  state: RecipeState,
+  filters?: Filters | null,
+  query?: string | null,
+  batch = 0,
+  allergies?: AllergyCheck | null,
+): Recipe[] {
+  const list = withoutAllergens(filterRcpPool(meal, state, filters, query), allergies).safe;
   const b = typeof batch === 'number' && Number.isFinite(batch) ? Math.trunc(batch) : 0;
   if (b !== 0) shuffleInPlace(list, mulberry32(batchSeed(b)));
   const grade = latestGrade(state);

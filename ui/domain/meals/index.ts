@@ -19,7 +19,12 @@ export { setRating, recipeAvg, recipeCount, ratingStats, starStr, topRated } fro
 export { mulberry32, shuffleInPlace, platformRandom } from './random';
 export { filterRcpPool, facetValueCounts, suitsStage } from './pool';
 export { weekTagCounts, smartPick, autoGenerate, swapDish, recommendRcp } from './engine';
-export type { WeekTagCounts } from './engine';
+export type { WeekTagCounts, GenerateResult } from './engine';
+export {
+  ALLERGEN_WORDS, MAX_ALLERGIES, MAX_ALLERGY_LENGTH, normaliseAllergies, toggleAllergy, addAllergyWords, allergyCheck, withoutAllergens, allergyMark,
+} from './allergies';
+export type { AllergyCheck, AllergyInput } from './allergies';
+export { mondayKey, isOffsetKey, isMondayKey, rekeyWeeks, rekeyRecipeValue } from './weekKeys';
 export { recommendOnDemand, splitKeywords, pct, reasonOf, batchOf } from './ondemand';
 export { ingLineSegments } from './ingTerms';
 export type { IngSegment } from './ingTerms';

@@ -1,6 +1,7 @@
 // On-demand recommendation: wanted effects, main ingredients and forms, excluded main ingredients and
 // avoidance words; every dish of the stage gets a score, a match percentage and a reason.
 import { isPlainObject } from '../../core/store';
+import type { AllergyCheck } from './allergies';
 import { latestGrade } from './bmi';
 import { gradeBoost } from './engine';
 import { getRecipes } from './catalogue';
@@ -50,6 +51,7 @@ export function recommendOnDemand(
   wants?: Wants | null,
   excludes?: readonly string[] | null,
   keywords?: string | null,
+  allergies?: AllergyCheck | null,
 ): OnDemandResult[] {
   const stage = typeof state?.stage === 'string' ? state.stage : '';
   const ex = Array.isArray(excludes) ? excludes.filter((x): x is string => typeof x === 'string') : [];
@@ -63,6 +65,7 @@ export function recommendOnDemand(
   for (const r of getRecipes()) {
     if (r.isSide || !suitsStage(r, stage)) continue;
     if (ex.length > 0 && r.tags.some((t) => ex.includes(t))) continue;
+    if (allergies && allergies.hitsOf(r).length > 0) continue;
     if (words.length > 0) {
       const text = keywordTextOf(r);
       if (words.some((w) => text.includes(w))) continue;

@@ -1,5 +1,6 @@
 // The candidate pool of a meal: stage, slot and side-dish rules, then the search text, then the facets.
 import { isPlainObject } from '../../core/store';
+import { withoutAllergens, type AllergyCheck } from './allergies';
 import { getRecipes } from './catalogue';
 import { searchTextOf } from './searchIndex';
 import type { RecipeState } from './state';
@@ -46,12 +47,17 @@ export function filterRcpPool(meal: string, state: RecipeState, filters?: Filter
 
 /**
  * How many dishes carry each value, over the breakfast and dinner pools under the current filters and
- * search text (the numbers beside the facet values).
+ * search text (the numbers beside the facet values), without the dishes the child is allergic to.
  */
-export function facetValueCounts(state: RecipeState, filters?: Filters | null, query?: string | null): Map<string, number> {
+export function facetValueCounts(
+  state: RecipeState,
+  filters?: Filters | null,
+  query?: string | null,
+  allergies?: AllergyCheck | null,
+): Map<string, number> {
   const counts = new Map<string, number>();
   for (const meal of ['breakfast', 'dinner']) {
-    for (const r of filterRcpPool(meal, state, filters, query)) {
+    for (const r of withoutAllergens(filterRcpPool(meal, state, filters, query), allergies).safe) {
       for (const t of new Set(r.tags)) counts.set(t, (counts.get(t) ?? 0) + 1);
     }
   }

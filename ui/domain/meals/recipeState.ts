@@ -1,6 +1,8 @@
 // Loading and saving the meal-plan state; damaged members fall back to their defaults.
-import { loadKind, saveKind, isPlainObject } from '../../core/store';
+import { KIND_PREFIX } from '../../core/keys';
+import { loadKind, saveKind, isPlainObject, writeJsonText } from '../../core/store';
 import { emptyRecipeState, type RecipeState } from './state';
+import { rekeyRecipeValue } from './weekKeys';
 
 /** Weeks further away than this are not reachable from the page; it keeps dates finite. */
 export const MAX_WEEK_OFFSET = 5200;
@@ -25,8 +27,22 @@ export function normaliseRecipeState(stored: unknown): RecipeState {
   return s;
 }
 
-export function loadRecipe(): RecipeState {
-  return normaliseRecipeState(loadKind('recipe'));
+/**
+ * The stored plan. One stored with offset-keyed weeks (by an older version, or restored from its backup) is
+ * re-keyed by the week it is read in and written back at once, so the next week reads it the same way. The
+ * rewrite keeps the kind's change time: it is the same plan, not a newer one.
+ */
+export function loadRecipe(now: Date = new Date()): RecipeState {
+  const stored = loadKind('recipe');
+  const upgraded = rekeyRecipeValue(stored, now);
+  if (upgraded !== stored) {
+    try {
+      writeJsonText(KIND_PREFIX + 'recipe', upgraded);
+    } catch {
+      /* a full store: the plan is re-keyed again on the next read */
+    }
+  }
+  return normaliseRecipeState(upgraded);
 }
 
 /** Writes the whole state; a store that refuses the write throws, so the action stops. */

@@ -5,7 +5,7 @@ import { freshMeals } from '../../test/freshMeals';
 import { emptyRecipeState, type StageKey } from './state';
 
 type Raw = Record<string, unknown>;
-const breakfast = (id: string, extra: Raw = {}): Raw => ({ id, name: id, meal: 'breakfast', tags: [], ...extra });
+const breakfast = (id: string, extra: Raw = {}): Raw => ({ id, name: id, meal: 'breakfast', tags: ['粥'], ...extra });
 const dinner = (id: string, extra: Raw = {}): Raw => ({ id, name: id, meal: 'dinner', stage: ['3-6', '6-12'], tags: [], ...extra });
 
 describe('stages of breakfasts', () => {

@@ -12,6 +12,20 @@ export interface FacetInfo {
   effect: string[];
   boostThin: number;
   boostOver: number;
+  /** A drink (form 饮品): never a breakfast on its own. */
+  drink: boolean;
+  /** A dish that makes a breakfast a meal: a staple, or one that carries protein, and not a drink. */
+  mealAnchor: boolean;
+}
+
+const STAPLE_TAGS: ReadonlySet<string> = new Set(['谷物', '主食面点', '粥', '点心小吃']);
+const PROTEIN_TAGS: ReadonlySet<string> = new Set(['禽蛋', '肉食', '水产']);
+
+/** Staple or protein, and not a drink; 菌豆 counts as protein only for beans and tofu, not mushrooms. */
+function isMealAnchor(r: Recipe, tags: readonly string[]): boolean {
+  if (tags.includes('饮品')) return false;
+  if (tags.some((t) => STAPLE_TAGS.has(t) || PROTEIN_TAGS.has(t))) return true;
+  return tags.includes('菌豆') && typeof r.name === 'string' && r.name.includes('豆');
 }
 
 interface Index {
@@ -200,6 +214,8 @@ export function facetInfoOf(r: Recipe): FacetInfo {
       effect: tags.filter((t) => EFFECT_FACET_VALUES.has(t)),
       boostThin: boostFor('偏瘦', tags),
       boostOver: boostFor('超重', tags),
+      drink: tags.includes('饮品'),
+      mealAnchor: isMealAnchor(r, tags),
     };
     ix.facets.set(r, f);
   }

@@ -20,7 +20,9 @@ export type WeekMenu = Record<string, DayMenu>;
 export interface RecipeState {
   health: HealthRecord[];
   stage: StageKey;
+  /** Key: the date of the week's Monday, YYYY-MM-DD. */
   weeks: Record<string, WeekMenu>;
+  /** The week on show, counted from the current calendar week. */
   weekOffset: number;
   mealRatings: Record<string, Record<string, number>>;
 }

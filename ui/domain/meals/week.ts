@@ -4,6 +4,7 @@ import { dateStr, mondayOf } from '../dates';
 import type { DayMenu, MealSlot, RecipeState, WeekMenu } from './state';
 import { normaliseWeekOffset } from './recipeState';
 import { isMealSlot } from './vocab';
+import { mondayKey } from './weekKeys';
 
 export function emptyWeek(): WeekMenu {
   const w: WeekMenu = {};
@@ -11,9 +12,9 @@ export function emptyWeek(): WeekMenu {
   return w;
 }
 
-/** Key of the week on show in `weeks`: the offset as decimal text. */
-export function weekKey(state: RecipeState): string {
-  return String(normaliseWeekOffset(state?.weekOffset));
+/** Key of the week on show in `weeks`: the date of its Monday, YYYY-MM-DD. */
+export function weekKey(state: RecipeState, now: Date = new Date()): string {
+  return mondayKey(normaliseWeekOffset(state?.weekOffset), now);
 }
 
 function slotList(v: unknown): string[] {

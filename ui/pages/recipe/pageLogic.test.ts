@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { emptyRecipeState, setRating } from '../../domain/meals';
+import { emptyRecipeState, setRating, weekKey } from '../../domain/meals';
 import { freshMeals } from '../../test/freshMeals';
 import {
   checkHealthInput,
@@ -126,7 +126,7 @@ describe('lists over the catalogue', () => {
 
   it('menu picture data: known dishes only, soups marked, joined with 、', () => {
     const s = emptyRecipeState();
-    s.weeks['0'] = { '0': { breakfast: ['c', 'zz'], dinner: ['a', 'b'] } } as never;
+    s.weeks[weekKey(s)] = { '0': { breakfast: ['c', 'zz'], dinner: ['a', 'b'] } } as never;
     const data = logic.weekCardData(s);
     expect(data.age).toBe('6-12 岁（小学·猛长期）');
     expect(data.days).toHaveLength(7);
