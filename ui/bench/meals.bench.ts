@@ -6,6 +6,7 @@ import { writeJsonTextQuietly } from '../core/store';
 import { MemoryStorage } from '../test/memoryStorage';
 import { autoGenerate, recommendRcp } from '../domain/meals/engine';
 import { recommendOnDemand } from '../domain/meals/ondemand';
+import { allergyCheck } from '../domain/meals/allergies';
 import { filterRcpPool } from '../domain/meals/pool';
 import { setRating } from '../domain/meals/ratings';
 import { emptyRecipeState } from '../domain/meals/state';
@@ -54,6 +55,10 @@ describe('meal engine, 5,000 recipes', () => {
   });
   bench('autoGenerate', () => {
     autoGenerate(state, {}, '');
+  });
+  bench('autoGenerate keeping out two allergens', () => {
+    // A fresh check each time, as after an edit of the profile: every dish's words are looked up anew.
+    autoGenerate(state, {}, '', undefined, allergyCheck(['花生', '虾']));
   });
   bench('recommendOnDemand', () => {
     recommendOnDemand(state, { 功效: ['补脑益智', '增强免疫'], 主材: ['禽蛋'], 形式: ['汤'] }, ['水产'], '花生，芒果 虾');

@@ -1,5 +1,6 @@
-// The child profile (kind `profile`): name, gender, birthday, stage of schooling and start date.
+// The child profile (kind `profile`): name, gender, birthday, stage of schooling, start date and allergies.
 import { loadKind, saveKind, isPlainObject } from '../core/store';
+import { normaliseAllergies } from './allergyList';
 import { dayDiff, parseDate } from './dates';
 
 export interface ChildProfile {
@@ -8,11 +9,18 @@ export interface ChildProfile {
   birthday?: string;
   stage?: string;
   startDate?: string;
+  /** Foods the child must not eat: allergen words of the catalogue and the family's own words. */
+  allergies?: string[];
 }
 
 export function getProfile(): ChildProfile {
   const v = loadKind('profile');
   return isPlainObject(v) ? (v as ChildProfile) : {};
+}
+
+/** The child's allergies as kept; a missing or damaged list is none. */
+export function profileAllergies(p: ChildProfile | null | undefined): string[] {
+  return normaliseAllergies(p?.allergies);
 }
 
 export function saveProfile(p: ChildProfile): void {

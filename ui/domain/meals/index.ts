@@ -20,10 +20,10 @@ export { mulberry32, shuffleInPlace, platformRandom } from './random';
 export { filterRcpPool, facetValueCounts, suitsStage } from './pool';
 export { weekTagCounts, smartPick, autoGenerate, swapDish, recommendRcp } from './engine';
 export type { WeekTagCounts, GenerateResult } from './engine';
-export {
-  ALLERGEN_WORDS, MAX_ALLERGIES, MAX_ALLERGY_LENGTH, normaliseAllergies, toggleAllergy, addAllergyWords, allergyCheck, withoutAllergens, allergyMark,
-} from './allergies';
-export type { AllergyCheck, AllergyInput } from './allergies';
+export { allergyCheck, withoutAllergens, allergyMark } from './allergies';
+export type { AllergyCheck } from './allergies';
+export { ALLERGEN_WORDS, MAX_ALLERGIES, MAX_ALLERGY_LENGTH, normaliseAllergies, toggleAllergy, addAllergyWords } from '../allergyList';
+export type { AllergyInput } from '../allergyList';
 export { mondayKey, isOffsetKey, isMondayKey, rekeyWeeks, rekeyRecipeValue } from './weekKeys';
 export { recommendOnDemand, splitKeywords, pct, reasonOf, batchOf } from './ondemand';
 export { ingLineSegments } from './ingTerms';
@@ -35,7 +35,7 @@ export type { FoodMatch } from './foodNames';
 export {
   SHOPPING_GROUPS, FAMILY_SIZE, MAX_PEOPLE, PEOPLE_MESSAGE, SHOPPING_CSV_HEADER, shoppingGroupOf, normaliseDays, defaultShoppingDays,
   buildShoppingList, parsePeople, scaledQty, amountText, daysLabel, shoppingTitle, shoppingText, csvCell, shoppingCsv, shoppingFileName,
-  loadTicks, saveTicks,
+  loadTicks, saveTicks, loadPeople, savePeople,
 } from './shopping';
 export type { ShoppingGroup, ShoppingLine, ShoppingList, PeopleInput } from './shopping';
 export {

@@ -224,6 +224,27 @@ describe('bought ticks', () => {
     expect(m.loadTicks('2026-08-03').size).toBe(0);
   });
 
+  it('remembers each week\'s number of people beside its ticks; a new week starts from the last number', () => {
+    const store = memoryStore();
+    const stored = () => JSON.parse(JSON.parse(store.getItem('mp_shopping_ticks') as string).data);
+    expect(m.loadPeople('2026-08-03')).toBe(3);
+    m.saveTicks('2026-08-03', ['ing:i-egg'], WED);
+    m.savePeople('2026-08-03', 4, WED);
+    m.savePeople('2026-08-10', 21, WED); // out of range: ignored
+    m.savePeople('2026-08-10', 0, WED);
+    expect(m.loadPeople('2026-08-03')).toBe(4);
+    expect(m.loadPeople('2026-08-10')).toBe(4);
+    m.savePeople('2026-08-10', 2, WED);
+    expect([m.loadPeople('2026-08-03'), m.loadPeople('2026-08-10')]).toEqual([4, 2]);
+    // The ticks stay where a reader that knows only ticks finds them.
+    expect(stored()['2026-08-03']).toEqual(['ing:i-egg']);
+    expect(stored().people).toEqual({ '2026-08-03': 4, '2026-08-10': 2 });
+    // A week later the week of 3 August is over: its ticks and number go, the last number stays.
+    m.saveTicks('2026-08-10', ['ing:x'], new Date(2026, 7, 12));
+    expect(stored()).toEqual({ '2026-08-10': ['ing:x'], people: { '2026-08-10': 2 }, lastPeople: 2 });
+    expect(m.loadPeople('2026-08-17')).toBe(2);
+  });
+
   it.each([
     ['not json', 'garbage'],
     ['a list', JSON.stringify({ data: '[1,2]' })],

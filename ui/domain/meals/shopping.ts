@@ -240,22 +240,49 @@ export function shoppingFileName(now: Date): string {
   return `购物清单_${dateStr(now).replace(/-/g, '')}.csv`;
 }
 
-// Ticks: {"<Monday of the week, YYYY-MM-DD>": [line keys]}. A week's ticks are dropped once the week is over.
+// Ticks: {"<Monday of the week, YYYY-MM-DD>": [line keys]}, with the number of people cooked for beside them:
+// "people": {"<Monday>": n} and "lastPeople": the number last chosen, which a week without its own starts
+// from. Readers that know only the ticks skip the two members (they are not dates). A week's ticks and number
+// are dropped once the week is over.
 
-function readTicks(): Record<string, string[]> {
+interface TickRecord {
+  ticks: Record<string, string[]>;
+  people: Record<string, number>;
+  lastPeople: number | null;
+}
+
+const isPeople = (v: unknown): v is number => typeof v === 'number' && Number.isInteger(v) && v >= 1 && v <= MAX_PEOPLE;
+
+function readRecord(): TickRecord {
   const v = readJsonText(KEY_SHOPPING_TICKS);
-  if (!isPlainObject(v)) return {};
-  const out: Record<string, string[]> = {};
+  const out: TickRecord = { ticks: {}, people: {}, lastPeople: null };
+  if (!isPlainObject(v)) return out;
   for (const [week, keys] of Object.entries(v)) {
     if (!parseDate(week) || !Array.isArray(keys)) continue;
-    out[week] = keys.filter((k): k is string => typeof k === 'string');
+    out.ticks[week] = keys.filter((k): k is string => typeof k === 'string');
   }
+  if (isPlainObject(v.people)) {
+    for (const [week, n] of Object.entries(v.people)) if (parseDate(week) && isPeople(n)) out.people[week] = n;
+  }
+  if (isPeople(v.lastPeople)) out.lastPeople = v.lastPeople;
   return out;
+}
+
+/** Writes the record without the weeks already over; throws when the store refuses. */
+function writeRecord(record: TickRecord, now: Date): void {
+  const thisMonday = dateStr(mondayOf(now));
+  const out: Record<string, unknown> = {};
+  for (const [week, keys] of Object.entries(record.ticks)) if (week >= thisMonday && keys.length > 0) out[week] = keys;
+  const people: Record<string, number> = {};
+  for (const [week, n] of Object.entries(record.people)) if (week >= thisMonday) people[week] = n;
+  if (Object.keys(people).length > 0) out.people = people;
+  if (record.lastPeople !== null) out.lastPeople = record.lastPeople;
+  writeJsonText(KEY_SHOPPING_TICKS, out);
 }
 
 /** The bought lines of the week that starts on this Monday. */
 export function loadTicks(monday: string): Set<string> {
-  return new Set(readTicks()[monday] ?? []);
+  return new Set(readRecord().ticks[monday] ?? []);
 }
 
 /**
@@ -264,11 +291,22 @@ export function loadTicks(monday: string): Set<string> {
  */
 export function saveTicks(monday: string, keys: Iterable<string>, now: Date = new Date()): void {
   if (!parseDate(monday)) return;
-  const thisMonday = dateStr(mondayOf(now));
-  const all = readTicks();
-  const list = [...new Set(keys)];
-  if (list.length > 0) all[monday] = list;
-  else delete all[monday];
-  for (const week of Object.keys(all)) if (week < thisMonday) delete all[week];
-  writeJsonText(KEY_SHOPPING_TICKS, all);
+  const record = readRecord();
+  record.ticks[monday] = [...new Set(keys)];
+  writeRecord(record, now);
+}
+
+/** How many people the week's list is for: its own number, else the number last chosen, else three. */
+export function loadPeople(monday: string): number {
+  const record = readRecord();
+  return record.people[monday] ?? record.lastPeople ?? FAMILY_SIZE;
+}
+
+/** Stores the week's number of people (1–20; anything else is ignored). Throws when the store refuses. */
+export function savePeople(monday: string, people: number, now: Date = new Date()): void {
+  if (!parseDate(monday) || !isPeople(people)) return;
+  const record = readRecord();
+  record.people[monday] = people;
+  record.lastPeople = people;
+  writeRecord(record, now);
 }

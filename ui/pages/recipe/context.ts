@@ -1,7 +1,7 @@
 // What the Meals page shares with its cards: the working copy of the meal plan, the catalogue
 // version, the change rule and the dialogs.
-import { inject, type InjectionKey, type Ref, type ShallowRef } from 'vue';
-import type { RecipeState } from '../../domain/meals';
+import { inject, type ComputedRef, type InjectionKey, type Ref, type ShallowRef } from 'vue';
+import type { AllergyCheck, RecipeState } from '../../domain/meals';
 import type { ChildProfile } from '../../domain/profile';
 
 export interface RecipePageContext {
@@ -9,6 +9,8 @@ export interface RecipePageContext {
   state: ShallowRef<RecipeState>;
   /** The child profile as of the last showing: its birthday and gender grade the BMI. */
   profile: ShallowRef<ChildProfile>;
+  /** The child's allergies from the profile, matched against the loaded catalogues. */
+  allergies: ComputedRef<AllergyCheck>;
   /** Raised whenever a catalogue finishes loading or the page is shown again. */
   version: Ref<number>;
   /** Applies a change to the working copy and saves it at once; false when the store refused it. */

@@ -1,6 +1,7 @@
 // Pure helpers of the Meals page: input checks, labels, the growth curve and derived lists.
 import type { WeekRecipeData } from '../../cards/weekRecipeCard';
 import {
+  allergyMark,
   gradeRecord,
   fmtMD,
   getRecipes,
@@ -9,6 +10,7 @@ import {
   recipeById,
   stageGuideOf,
   weekdayNames,
+  type AllergyCheck,
   type BmiGrade,
   type GradedRecord,
   type HealthRecord,
@@ -161,15 +163,22 @@ export function knownDishes(ids: readonly string[]): Recipe[] {
   return out;
 }
 
-/** Names of a slot's known dishes for the menu picture, soups marked with a pot. */
-export function slotText(ids: readonly string[]): string {
+/**
+ * Names of a slot's known dishes for the menu picture, soups marked with a pot, and a dish the child is
+ * allergic to followed by "（含过敏原：…）".
+ */
+export function slotText(ids: readonly string[], allergies?: AllergyCheck | null): string {
   return knownDishes(ids)
-    .map((r) => (r.type === 'soup' ? '🍲' + r.name : r.name))
+    .map((r) => {
+      const name = r.type === 'soup' ? '🍲' + r.name : r.name;
+      const mark = allergyMark(r, allergies);
+      return mark ? `${name}（${mark}）` : name;
+    })
     .join('、');
 }
 
 /** What the weekly menu picture shows for the week on show. */
-export function weekCardData(state: RecipeState): WeekRecipeData {
+export function weekCardData(state: RecipeState, allergies?: AllergyCheck | null): WeekRecipeData {
   const guide = stageGuideOf(state.stage);
   const week = getWeek(state);
   const slot = (d: number, meal: MealSlot): string[] => week[String(d)]?.[meal] ?? [];
@@ -178,8 +187,8 @@ export function weekCardData(state: RecipeState): WeekRecipeData {
     kcal: guide.kcal,
     protein: guide.protein,
     days: [...weekdayNames],
-    breakfast: weekdayNames.map((_, d) => slotText(slot(d, 'breakfast'))),
-    dinner: weekdayNames.map((_, d) => slotText(slot(d, 'dinner'))),
+    breakfast: weekdayNames.map((_, d) => slotText(slot(d, 'breakfast'), allergies)),
+    dinner: weekdayNames.map((_, d) => slotText(slot(d, 'dinner'), allergies)),
   };
 }
 
