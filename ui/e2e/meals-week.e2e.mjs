@@ -110,13 +110,22 @@ describe('shopping list of the week', () => {
     assert.equal(await shop.locator('.people-error').innerText(), '人数需为 1-20 的整数');
     // A refused number leaves the list as it was.
     assert.equal(await shop.locator('.shop-line', { hasText: '鸡蛋' }).locator('.s-amount').innerText(), '7个');
+    // Leaving the field with a number that is not 1–20 puts back the number in use.
+    for (const bad of ['999', 'abc', '-2']) {
+      await people.fill(bad);
+      await people.blur();
+      await toastIs(page, '人数需为 1-20 的整数，仍按 4 人计');
+      assert.equal(await people.inputValue(), '4');
+      assert.equal(await shop.locator('.people-error').count(), 0);
+    }
     await people.fill('3');
     await shop.locator('.people-error').waitFor({ state: 'detached' });
 
-    // Ticking a line stores it under the week's Monday.
+    // Ticking a line stores it under the week's Monday, beside the week's number of people.
     await shop.locator('.shop-line', { hasText: '鸡蛋' }).getByRole('checkbox').check();
     const stored = await page.evaluate(() => JSON.parse(JSON.parse(localStorage.getItem('mp_shopping_ticks')).data));
-    assert.deepEqual(Object.keys(stored), ['2026-08-03']);
+    assert.deepEqual(Object.keys(stored), ['2026-08-03', 'people', 'lastPeople']);
+    assert.deepEqual(stored.people, { '2026-08-03': 3 });
     assert.equal(stored['2026-08-03'].length, 1);
     assert.match(stored['2026-08-03'][0], /^ing:/);
 
@@ -181,10 +190,13 @@ describe('shopping list of the week', () => {
     assert.equal(await tomato.isChecked(), false);
     await page.evaluate(() => window.__restoreStore());
 
-    // After a reload the days start again from today, and the tick is still there.
+    // After a reload the days start again from today; the tick and the number of people are still there.
+    await people.fill('5');
+    await page.waitForFunction(() => JSON.parse(JSON.parse(localStorage.getItem('mp_shopping_ticks')).data).people['2026-08-03'] === 5);
     await page.reload();
     await shop.locator('.shop-line', { hasText: '鲈鱼' }).waitFor();
     assert.equal(await shop.locator('.shop-line', { hasText: '鸡蛋' }).getByRole('checkbox').isChecked(), true);
+    assert.equal(await people.inputValue(), '5');
     assert.equal(await shop.locator('.shop-line.done').count(), 1);
     await context.close();
   });

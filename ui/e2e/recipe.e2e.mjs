@@ -7,6 +7,8 @@ import { fixtureCaches } from './recipe.fixture.mjs';
 
 const WED = '2026-08-05T10:29:00+08:00';
 const TODAY = '2026-08-05';
+// Weeks are stored under their Monday's date.
+const MONDAY = '2026-08-03';
 const NO_SAMPLES = { mp_first_boot_v1: JSON.stringify({ data: '1' }) };
 const FIXTURE = { ...NO_SAMPLES, ...fixtureCaches() };
 
@@ -218,7 +220,7 @@ describe('Meals page', () => {
     await toastIs(page, '已加入周五');
     await dinner.getByRole('button', { name: '加入本周' }).click();
     await toastIs(page, '已加入周五');
-    assert.deepEqual((await readKind(page, 'recipe')).weeks['0']['4'], { breakfast: [], dinner: ['d2'] });
+    assert.deepEqual((await readKind(page, 'recipe')).weeks[MONDAY]['4'], { breakfast: [], dinner: ['d2'] });
     assert.match(await page.locator('[data-card=week] tr[data-day="4"] [data-meal=dinner]').innerText(), /晚菜2号/);
     await context.close();
   });
@@ -231,7 +233,7 @@ describe('Meals page', () => {
     assert.equal(await week.locator('tr.today td').first().evaluate((td) => getComputedStyle(td).backgroundColor), 'rgb(255, 251, 235)');
     await page.getByRole('button', { name: '⚡ 一键生成整周' }).click();
     await toastIs(page, '已生成整周');
-    const w = (await readKind(page, 'recipe')).weeks['0'];
+    const w = (await readKind(page, 'recipe')).weeks[MONDAY];
     const soups = new Set(['d0', 'd4', 'd8', 'd12']);
     for (let d = 0; d < 7; d++) {
       assert.equal(w[d].breakfast.length, 2);
@@ -244,13 +246,20 @@ describe('Meals page', () => {
 
     const before = w[0].breakfast[0];
     await monBreakfast.locator('.w-dish').first().locator('.swap').click();
-    const after1 = (await readKind(page, 'recipe')).weeks['0'];
+    const after1 = (await readKind(page, 'recipe')).weeks[MONDAY];
     assert.notEqual(after1[0].breakfast[0], before);
     assert.equal(after1[0].breakfast.length, 2);
 
     await monBreakfast.locator('.w-dish').first().locator('.remove').click();
-    assert.equal((await readKind(page, 'recipe')).weeks['0'][0].breakfast.length, 1);
+    assert.equal((await readKind(page, 'recipe')).weeks[MONDAY][0].breakfast.length, 1);
+    // Clearing a slot asks first; "取消" keeps it.
     await monBreakfast.getByRole('button', { name: '清空' }).click();
+    const ask = page.getByRole('dialog', { name: '清空周一早餐' });
+    assert.match(await ask.innerText(), /确定清空周一的早餐吗？/);
+    await ask.getByRole('button', { name: '取消' }).click();
+    assert.equal(await monBreakfast.locator('.w-dish').count(), 1);
+    await monBreakfast.getByRole('button', { name: '清空' }).click();
+    await ask.getByRole('button', { name: '清空', exact: true }).click();
     assert.match(await monBreakfast.innerText(), /早餐：\s*—/);
 
     await week.getByRole('button', { name: '下一周 ▶' }).click();
@@ -262,9 +271,16 @@ describe('Meals page', () => {
     assert.equal(await week.locator('.range').innerText(), '第-1周 7月27日 ~ 8月2日');
     assert.equal((await readKind(page, 'recipe')).weekOffset, -1);
     await week.getByRole('button', { name: '下一周 ▶' }).click();
+    const dishesLeft = await week.locator('.w-dish').count();
     await week.getByRole('button', { name: '🗑 清空本周' }).click();
-    assert.equal(await week.locator('.w-dish').count(), 0);
-    assert.deepEqual((await readKind(page, 'recipe')).weeks['0'][6], { breakfast: [], dinner: [] });
+    const askWeek = page.getByRole('dialog', { name: '清空本周' });
+    assert.match(await askWeek.innerText(), /确定清空「本周 8月3日 ~ 8月9日」的全部菜吗？/);
+    await askWeek.getByRole('button', { name: '取消' }).click();
+    assert.equal(await week.locator('.w-dish').count(), dishesLeft);
+    await week.getByRole('button', { name: '🗑 清空本周' }).click();
+    await askWeek.getByRole('button', { name: '清空', exact: true }).click();
+    await week.locator('.w-dish').first().waitFor({ state: 'detached' });
+    assert.deepEqual((await readKind(page, 'recipe')).weeks[MONDAY][6], { breakfast: [], dinner: [] });
 
     // The page reopens on the week and stage last chosen.
     await week.getByRole('button', { name: '下一周 ▶' }).click();
