@@ -13,19 +13,61 @@ export interface AllergyCheck {
 
 const NONE: readonly string[] = [];
 
+/**
+ * Looks for many terms in one pass over a text: terms are bucketed by their first two characters (one-
+ * character terms by their only one), so each position only tries the few terms that can start there.
+ */
+class TermScanner {
+  private single = new Map<number, number[]>();
+  private pairs = new Map<number, { term: string; word: number }[]>();
+
+  constructor(termsByWord: readonly (readonly string[])[]) {
+    termsByWord.forEach((terms, word) => {
+      for (const term of terms) {
+        if (term.length === 0) continue;
+        if (term.length === 1) {
+          const list = this.single.get(term.charCodeAt(0)) ?? [];
+          list.push(word);
+          this.single.set(term.charCodeAt(0), list);
+        } else {
+          const key = term.charCodeAt(0) * 65536 + term.charCodeAt(1);
+          const list = this.pairs.get(key) ?? [];
+          list.push({ term, word });
+          this.pairs.set(key, list);
+        }
+      }
+    });
+  }
+
+  /** The indexes of the words any of whose terms occur in the text. */
+  wordsIn(text: string, wordCount: number): Set<number> {
+    const found = new Set<number>();
+    for (let p = 0; p < text.length && found.size < wordCount; p++) {
+      const c = text.charCodeAt(p);
+      const one = this.single.get(c);
+      if (one) for (const w of one) found.add(w);
+      if (p + 1 >= text.length) break;
+      const bucket = this.pairs.get(c * 65536 + text.charCodeAt(p + 1));
+      if (!bucket) continue;
+      for (const { term, word } of bucket) if (!found.has(word) && text.startsWith(term, p)) found.add(word);
+    }
+    return found;
+  }
+}
+
 export function allergyCheck(words: unknown): AllergyCheck {
   const list = normaliseAllergies(words);
   if (list.length === 0) return { words: list, hitsOf: () => NONE as string[] };
   // Each word with the other names of the foods it names: "花生" also finds "花生米".
-  const terms = list.map((w) => expandKeywords([w.toLowerCase()]));
+  const scanner = new TermScanner(list.map((w) => expandKeywords([w.toLowerCase()])));
   const seen = new WeakMap<Recipe, string[]>();
   return {
     words: list,
     hitsOf(r: Recipe): string[] {
       let hits = seen.get(r);
       if (hits === undefined) {
-        const text = keywordTextOf(r);
-        hits = list.filter((_, i) => terms[i].some((t) => text.includes(t)));
+        const found = scanner.wordsIn(keywordTextOf(r), list.length);
+        hits = found.size === 0 ? (NONE as string[]) : list.filter((_, i) => found.has(i));
         seen.set(r, hits);
       }
       return hits;
