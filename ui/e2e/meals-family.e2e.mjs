@@ -133,6 +133,40 @@ describe('a child with peanut and shrimp allergies', () => {
   });
 });
 
+describe('the allergies on the profile', () => {
+  it('are edited on the settings page, reached from the Meals page, and kept on the child profile', async () => {
+    const { page, context } = await openPage('/recipe', { time: '2026-09-16T18:00:00+08:00', store: { ...NO_SAMPLES, mp_mine: MINE } });
+    const line = card(page, 'pick').locator('.allergy-line');
+    assert.match(await line.innerText(), /还没有记录孩子的过敏原/);
+    await line.getByRole('button', { name: '去设置' }).click();
+    await page.waitForURL(/\/pages\/settings\/index$/);
+    const section = page.locator('[data-card=settings-profile] [data-allergies]');
+    const chips = await section.locator('.al-chip').allInnerTexts();
+    assert.deepEqual(chips, ['小麦', '虾', '蟹', '鱼', '贝类', '鸡蛋', '花生', '大豆', '牛奶', '坚果', '芝麻', '芒果']);
+    await section.getByRole('button', { name: '花生', exact: true }).click();
+    await section.getByRole('button', { name: '虾', exact: true }).click();
+    const own = section.getByRole('textbox', { name: '其他过敏的食物' });
+    await own.fill(' 猕猴桃，菠萝 ');
+    await section.getByRole('button', { name: '添加' }).click();
+    await section.getByRole('button', { name: '去掉 菠萝' }).click();
+    await own.fill('、');
+    await section.getByRole('button', { name: '添加' }).click();
+    assert.equal(await section.getByRole('alert').innerText(), '请输入过敏的食物');
+    assert.deepEqual((await readKind(page, 'profile')).allergies, ['花生', '虾', '猕猴桃']);
+    assert.equal(await section.getByRole('button', { name: '花生', exact: true }).getAttribute('aria-pressed'), 'true');
+
+    // Back on the Meals page the planner uses them.
+    await page.goto(BASE + '/recipe');
+    assert.match(await line.innerText(), /🚫 过敏原：花生、虾、猕猴桃/);
+    // Taking every word off leaves the profile without the field, as before any was noted.
+    await line.getByRole('button', { name: '修改' }).click();
+    for (const w of ['花生', '虾']) await section.getByRole('button', { name: w, exact: true }).click();
+    await section.getByRole('button', { name: '去掉 猕猴桃' }).click();
+    await page.waitForFunction(() => !('allergies' in JSON.parse(JSON.parse(localStorage.getItem('mp_kind_profile')).data)));
+    await context.close();
+  });
+});
+
 describe('a menu planned on Sunday', () => {
   it('is this week\'s menu on Monday: on the page, the menu picture, the shopping list and through a backup', async () => {
     const { page, context } = await openPage('/recipe', { time: '2026-09-13T20:00:00+08:00', store: { ...NO_SAMPLES, mp_mine: MINE } });

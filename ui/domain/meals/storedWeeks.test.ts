@@ -9,6 +9,7 @@ import { getProfile } from '../profile';
 import { memoryStore } from '../../test/setup';
 import { loadRecipe } from './recipeState';
 import { getWeek, weekMonday } from './week';
+import { rekeyRecipeValue } from './weekKeys';
 import { dateStr } from '../dates';
 
 const fixture = (name: string): string => readFileSync(new URL(`../fixtures/${name}`, import.meta.url), 'utf8');
@@ -105,5 +106,22 @@ describe('backup files written by this version', () => {
     expect(backupText(buildBackup())).toBe(text);
     // Four weeks on, the week planned for 14 September is four weeks back.
     expect(shown(-3)).toEqual({ monday: '2026-09-14', dishes: ['0b:b021', '2d:d020'] });
+  });
+});
+
+describe('re-keying the weeks of a stored plan', () => {
+  const week = (id: string) => ({ 0: { breakfast: [id], dinner: [] } });
+
+  it.each([
+    ['offsets become Mondays, counted from the week read in', { '0': week('a'), '-1': week('b'), '2': week('c') }, { '2026-09-07': week('a'), '2026-08-31': week('b'), '2026-09-21': week('c') }],
+    ['a week already under its Monday wins over an offset copy of it', { '0': week('old'), '2026-09-07': week('new') }, { '2026-09-07': week('new') }],
+    ['other keys are left as they are', { 'x': week('x'), '2026-09-14': week('d'), '1.5': week('e') }, { 'x': week('x'), '2026-09-14': week('d'), '1.5': week('e') }],
+  ])('%s', (_what, weeks, expected) => {
+    const stored = { stage: '3-6', weeks };
+    expect(rekeyRecipeValue(stored)).toEqual({ stage: '3-6', weeks: expected });
+  });
+
+  it('hands back the very value when there is nothing to re-key', () => {
+    for (const v of [null, 'x', [1], { weeks: [] }, { weeks: { '2026-09-14': {} } }]) expect(rekeyRecipeValue(v)).toBe(v);
   });
 });
