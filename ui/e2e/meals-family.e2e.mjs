@@ -129,6 +129,19 @@ describe('a child with peanut and shrimp allergies', () => {
     await pick.locator('.search').fill('花生');
     await pick.locator('.dish-item').first().waitFor({ state: 'detached' });
     assert.match(await pick.locator('.hidden-line').innerText(), /^已隐藏 \d+ 道含过敏原/);
+
+    // On-demand answers, every batch.
+    await pick.getByRole('button', { name: '🤖 智能荐菜' }).click();
+    const head = await pick.locator('.od-line').innerText();
+    const [, batches, total] = /^第 1 \/ (\d+) 批 · 共 (\d+) 道匹配$/.exec(head.trim()).map(Number);
+    const answered = [];
+    for (let b = 0; b < batches; b++) {
+      await pick.locator('.od-line', { hasText: `第 ${b + 1} / ${batches} 批` }).waitFor();
+      answered.push(...(await pick.locator('.dish-item .dish-name').allInnerTexts()));
+      await pick.getByRole('button', { name: '🔄 换一批' }).click();
+    }
+    assert.equal(answered.length, total);
+    assert.deepEqual(answered.filter((n) => UNSAFE_NAMES.has(n)), [], 'no on-demand answer carries peanut or shrimp');
     await context.close();
   });
 });
