@@ -429,10 +429,16 @@ for (const big of [false, true]) {
       assert.deepEqual(modes, ['chapters:章回', 'time:分钟', 'pages:页']);
 
       const daily = row.getByLabel('日量');
+      // Text that is not a number changes nothing; leaving the field says why and shows what is stored.
       await daily.pressSequentially('12a');
-      assert.equal((await stored(page, 'readingPlans', (b) => b[1].daily === 0))[1].daily, 0);
-      assert.equal(await daily.inputValue(), '');
-      await daily.fill('1.5');
+      assert.equal((await stored(page, 'readingPlans', (b) => b[1].daily === 12))[1].daily, 12);
+      await daily.blur();
+      assert.equal(await toastText(page), '日量需为数字');
+      assert.equal(await daily.inputValue(), '12');
+      assert.equal((await readKind(page, 'readingPlans'))[1].daily, 12);
+      await page.locator('.toast').waitFor({ state: 'hidden' });
+      // Full-width digits and the book's own unit are read.
+      await daily.fill('１．５页');
       assert.equal((await stored(page, 'readingPlans', (b) => b[1].daily === 1.5))[1].daily, 1.5);
       await row.getByLabel('总量').fill('300');
       await row.getByLabel('总量').blur();
