@@ -6,7 +6,7 @@ import {
   END_EQUALS_START, ICONS, START_MISSING,
   alarmRows, amountFromText, amountText, clearFieldAt, dayEmoji, dragMoves, modeLabel, moveItem, nextDay, nextMode,
   nextRepeat, pickedTime, placePanel, positionsHolding, repeatEmoji, rowsInOrder, scheduleSummary, splitSlotTime,
-  totalFromText, uid,
+  settleName, totalFromText, uid,
 } from './pageLogic';
 
 const pcts = (items: unknown) => Object.fromEntries(scheduleSummary(items).map((s) => [s.name, s.pct]));
@@ -203,5 +203,19 @@ describe('text check clearing', () => {
     expect(copy).toEqual([{ name: 'ok' }, null, { name: '' }, { name: 'bad more' }, { name: '', target: 't' }]);
     expect(list[2]).toEqual({ name: 'bad' });
     expect(copy[0]).toBe(list[0]);
+  });
+});
+
+describe('names', () => {
+  it.each([
+    ['  口算 ', '', { name: '口算', refused: false }],
+    ['跳 绳', '跳绳', { name: '跳 绳', refused: false }],
+    // Blank: refused, and the name held on entry comes back (none for a new row).
+    ['   ', '口算', { name: '口算', refused: true }],
+    ['', ' 阅读 ', { name: '阅读', refused: true }],
+    ['\u3000', '', { name: '', refused: true }],
+    [undefined, undefined, { name: '', refused: true }],
+  ])('%j left after %j keeps %j', (typed, before, result) => {
+    expect(settleName(typed, before)).toEqual(result);
   });
 });

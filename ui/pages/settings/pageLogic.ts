@@ -251,3 +251,25 @@ export function positionsHolding(list: readonly unknown[], field: string, text: 
 export function clearFieldAt<T>(list: readonly T[], field: string, positions: readonly number[]): T[] {
   return list.map((item, i) => (positions.includes(i) ? ({ ...(item as object), [field]: '' } as T) : item));
 }
+
+/** The name fields of the lists, each with the message that refuses a blank name. */
+export const NAME_FIELDS = {
+  schedule: { field: 'content', message: '作息内容不能为空' },
+  tasks: { field: 'name', message: '任务名不能为空' },
+  goals: { field: 'name', message: '目标名称不能为空' },
+  books: { field: 'name', message: '书名不能为空' },
+  plans: { field: 'name', message: '计划名不能为空' },
+  alarms: { field: 'content', message: '提醒内容不能为空' },
+} as const;
+
+export const CHILD_NAME_MESSAGE = '名字不能为空';
+
+/**
+ * What a name field keeps when it is left: its text without blanks at either end; a blank text is refused
+ * and the name it had when it was entered comes back (trimmed too; empty for a row that never had one).
+ */
+export function settleName(typed: unknown, before: unknown): { name: string; refused: boolean } {
+  const t = typeof typed === 'string' ? typed.trim() : '';
+  if (t !== '') return { name: t, refused: false };
+  return { name: typeof before === 'string' ? before.trim() : '', refused: true };
+}
