@@ -30,7 +30,7 @@ const CASES = [
       const card = page.locator('[data-testid=checkin-card]');
       const week = page.locator('[data-testid=week-card]');
       return [
-        await text(card.locator('[data-testid=checkin-day]')),
+        await text(card.locator('.card-head .tag')),
         await text(card.locator('.bar span')),
         await text(card.locator('[data-task=read]')),
         await text(card.locator('[data-task=read].done')) ? '读完' : '未读',
@@ -47,14 +47,24 @@ const CASES = [
       '本周完成 0/42 项 · 0 天有打卡 0% | 🔥 连续打卡 2 天 | 2026-08-10',
   },
   {
-    name: 'header: day count (a start still ahead counts down) and age',
+    name: 'header: day count and age',
     path: '/today',
     from: SUN_LATE,
     to: MON_EARLY,
-    store: { mp_kind_profile: kindText({ name: '朵朵', birthday: '2016-08-10', startDate: '2026-08-10' }) },
+    store: { mp_kind_profile: kindText({ name: '朵朵', birthday: '2016-08-10', startDate: '2026-08-01' }) },
     read: async (page) => `${await text(page.locator('.tm-entry'))} | ${await text(page.locator('.profile-line'))}`,
-    before: '🕰️ 进入时光机 · 还有 1 天开始 | 🧑 朵朵 · 9岁',
-    after: '🕰️ 进入时光机 · 已记录 1 天 | 🧑 朵朵 · 10岁',
+    before: '🕰️ 进入时光机 · 已记录 9 天 | 🧑 朵朵 · 9岁',
+    after: '🕰️ 进入时光机 · 已记录 10 天 | 🧑 朵朵 · 10岁',
+  },
+  {
+    name: 'header: a start date still ahead counts down to it',
+    path: '/today',
+    from: SUN_LATE,
+    to: MON_EARLY,
+    store: { mp_kind_profile: kindText({ name: '朵朵', startDate: '2026-08-10' }) },
+    read: async (page) => text(page.locator('.tm-entry')),
+    before: '🕰️ 进入时光机 · 还有 1 天开始',
+    after: '🕰️ 进入时光机 · 已记录 1 天',
   },
   {
     name: 'next-alarm line and the ringing minute',
@@ -166,7 +176,9 @@ describe('pages open across midnight', () => {
     assert.match(await math.innerText(), /🔥连续 1 天 · 累计 1 次/);
 
     await page.clock.setFixedTime(new Date(MON_EARLY));
-    await page.waitForFunction(() => document.querySelector('[data-testid=checkin-day]')?.textContent === '2026-08-10 周一');
+    await page.waitForFunction(
+      () => document.querySelector('[data-testid=checkin-card] .card-head .tag')?.textContent.trim() === '2026-08-10 周一',
+    );
     assert.equal(await math.locator('input').isChecked(), false);
     assert.match(await page.locator('[data-testid=checkin-card] .bar').innerText(), /今日已打卡 0 \/ 6 项/);
 
