@@ -80,6 +80,11 @@ describe('print sheet', () => {
     ]);
   });
 
+  it('a slot across midnight prints its end on the next day', () => {
+    const sheet = read(buildPrintSheet(data({ schedule: [{ time: '21:00-07:00', content: '睡觉', type: '休息' }] }), ['schedule']));
+    expect(sheet.sections[0].rows).toEqual([['每天', '21:00-次日07:00', '睡觉', '休息']]);
+  });
+
   it('missing records print as empty tables, missing values as empty cells, damaged entries are left out', () => {
     const sheet = read(
       buildPrintSheet(

@@ -2,6 +2,7 @@
 // The sheet is built as HTML text; every value that comes from the family's records is escaped, so a
 // name such as "A<B" prints as written and never turns into markup.
 import { getStorePlatform, isTtMpShell, isWxMpShell } from '../core/platform';
+import { slotTimeLabel } from '../domain/schedule';
 
 export type PrintModule = 'schedule' | 'tasks' | 'milestones';
 
@@ -70,7 +71,7 @@ export function buildPrintSheet(data: PrintSheetData, chosen: Iterable<PrintModu
   if (want.has('schedule')) {
     const rows = rowsOf(data.schedule).map((e) => [
       text(e.day) || '每天',
-      text(e.time),
+      slotTimeLabel(text(e.time)),
       [text(e.emoji), text(e.content)].filter((s) => s !== '').join(' '),
       text(e.type),
     ]);

@@ -3,6 +3,8 @@ import { memoryStore } from '../test/setup';
 import { setFeedbackHandlers } from '../core/feedback';
 import { KINDS } from '../core/keys';
 import { loadKind, saveKind } from '../core/store';
+import { emptyMine, loadMine, saveMine } from '../core/mine';
+import { leaveSampleModeAndMarkGuide } from './modes';
 import { applyBackup, backupFileName, backupText, buildBackup, importAll, parseBackupText } from './backup';
 
 let toasts: string[];
@@ -70,6 +72,7 @@ describe('import', () => {
   });
 
   it('replaces only the kinds the file holds; null is written as null', async () => {
+    saveMine({ ...emptyMine(), mode: 'real' });
     saveKind('tasks', [{ id: 'a' }]);
     saveKind('schedule', [{ time: '08:00' }]);
     saveKind('alarms', [{ time: '07:00' }]);
@@ -79,6 +82,19 @@ describe('import', () => {
     expect(memoryStore().raw('mp_kind_reading')).toBeNull();
     expect(loadKind('schedule')).toEqual([{ time: '08:00' }]);
     expect(memoryStore().raw('mp_kind_other')).toBeNull();
+  });
+
+  it('a backup imported in sample mode is the family\'s own: sample mode ends and "清空示例" keeps it', async () => {
+    saveMine({ ...emptyMine(), mode: 'sample' });
+    saveKind('schedule', [{ time: '07:00', content: '示例' }]);
+    const file = JSON.stringify({ tasks: [{ id: 'm', name: '口算' }], profile: { name: '朵朵' } });
+    await expect(importAll({ pickFile: fileOf(file) })).resolves.toBe('imported');
+    expect(loadMine().mode).toBe('real');
+    // The samples outside the file go with sample mode.
+    expect(loadKind('schedule')).toEqual([]);
+    leaveSampleModeAndMarkGuide();
+    expect(loadKind('tasks')).toEqual([{ id: 'm', name: '口算' }]);
+    expect(loadKind('profile')).toEqual({ name: '朵朵' });
   });
 
   it.each([

@@ -7,6 +7,8 @@ import { getStorageSync, loadKind, saveKind, isPlainObject } from '../core/store
 import { dateStr } from './dates';
 import { snapshotKinds } from './reset';
 import { rekeyRecipeValue } from './meals/weekKeys';
+import { adoptRestoredKinds } from './modes';
+import type { Kind } from '../core/keys';
 
 export const BACKUP_TYPE = 'lumora_settings_export';
 export const BACKUP_VERSION = 1;
@@ -77,17 +79,18 @@ export function parseBackupText(text: unknown): ParsedBackup {
 }
 
 /**
- * Writes every kind the backup holds (null included). When the store refuses a write, every kind goes
- * back to what it was, so a failed import changes nothing, and it throws. Answers the number of kinds
- * the file held.
+ * Writes every kind the backup holds (null included). The restored kinds are the family's own data: in
+ * sample mode the import also leaves it, so clearing the samples later cannot wipe them. When the store
+ * refuses a write, every kind goes back to what it was, so a failed import changes nothing, and it throws.
+ * Answers the number of kinds the file held.
  */
 export function applyBackup(data: Record<string, unknown>): number {
   const undo = snapshotKinds();
-  let count = 0;
+  const restored: Kind[] = [];
   try {
     for (const kind of KINDS) {
       if (!Object.prototype.hasOwnProperty.call(data, kind)) continue;
-      count++;
+      restored.push(kind);
       // Weeks an older version kept under their offset are placed in the calendar weeks they meant today.
       const value = kind === 'recipe' ? rekeyRecipeValue(data[kind]) : data[kind];
       // A null for a kind this machine never stored reads the same as the missing kind: leave it missing,
@@ -95,11 +98,12 @@ export function applyBackup(data: Record<string, unknown>): number {
       if (value === null && getStorageSync(KIND_PREFIX + kind) === '') continue;
       saveKind(kind, value);
     }
+    adoptRestoredKinds(restored);
   } catch (err) {
     undo();
     throw err;
   }
-  return count;
+  return restored.length;
 }
 
 function pickJsonFile(): Promise<File | null> {

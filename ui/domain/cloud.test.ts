@@ -3,7 +3,7 @@ import { memoryStore } from '../test/setup';
 import { setFeedbackHandlers, type ConfirmOptions } from '../core/feedback';
 import { KINDS } from '../core/keys';
 import { updateMine } from '../core/mine';
-import { emptyMine, saveMine } from '../core/mine';
+import { emptyMine, loadMine, saveMine } from '../core/mine';
 import { kindChangedAt, loadKind, saveKind, setKindChangedAt } from '../core/store';
 import { pullAfterSignIn, pullAllFromCloud, pullFromCloud, pushAllToCloud, syncToCloud } from './cloud';
 import { defaultTasks } from './schedule';
@@ -147,6 +147,16 @@ describe('settings actions', () => {
     cloud({});
     await pullFromCloud(reload);
     expect(toasts).toEqual(['已拉回 1 项', '云端还没有数据']);
+  });
+
+  it('a pull while samples are shown keeps the downloaded kinds as real data', async () => {
+    saveMine({ ...emptyMine(), anonId: 'A', mode: 'sample' });
+    saveKind('alarms', [{ time: '07:00', content: '示例' }]);
+    cloud({ tasks: [{ id: 'cloud' }] });
+    await pullFromCloud();
+    expect(loadMine().mode).toBe('real');
+    expect(loadKind('tasks')).toEqual([{ id: 'cloud' }]);
+    expect(loadKind('alarms')).toEqual([]);
   });
 });
 

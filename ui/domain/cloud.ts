@@ -7,7 +7,7 @@ import { loadKind, saveKind, setKindChangedAt, kindChangedAt, isPlainObject } fr
 import { getCloudData, saveCloudData, type CloudDataReply } from '../services/api';
 import { emptyRecipeState } from './meals/state';
 import { rekeyRecipeValue } from './meals/weekKeys';
-import { isSampleMode } from './modes';
+import { adoptRestoredKinds, isSampleMode } from './modes';
 import { defaultAlarms, defaultSchedule, defaultTasks } from './schedule';
 
 export interface PushResult {
@@ -50,18 +50,23 @@ function writeCopy(copy: CloudCopy): void {
   if (copy.updatedAt !== null) setKindChangedAt(copy.kind, copy.updatedAt);
 }
 
-/** Downloads all fourteen kinds in parallel, writing each one the cloud holds; resolves with the count. */
-export async function pullAllFromCloud(anonId: string): Promise<number> {
-  let count = 0;
+/** Downloads all fourteen kinds in parallel, writing each one the cloud holds; resolves with those kinds. */
+async function pullCopies(anonId: string): Promise<Kind[]> {
+  const written: Kind[] = [];
   await Promise.allSettled(
     KINDS.map(async (kind) => {
       const copy = cloudCopy(kind, await getCloudData(kind, anonId));
       if (!copy) return;
       writeCopy(copy);
-      count++;
+      written.push(kind);
     }),
   );
-  return count;
+  return written;
+}
+
+/** Downloads all fourteen kinds in parallel, writing each one the cloud holds; resolves with the count. */
+export async function pullAllFromCloud(anonId: string): Promise<number> {
+  return (await pullCopies(anonId)).length;
 }
 
 /** Structural equality of two JSON values; the service may hand object members back in another order. */
@@ -252,12 +257,19 @@ export async function pullFromCloud(reloadAll?: () => void): Promise<number | nu
   const yes = await confirmDialog({ title: '从云端拉取', content: '将用云端数据覆盖本机同名内容，确定继续？' });
   if (!yes) return null;
   showBusy('拉取中');
-  let count: number;
+  let written: Kind[];
   try {
-    count = await pullAllFromCloud(anonId);
+    written = await pullCopies(anonId);
   } finally {
     hideBusy();
   }
+  try {
+    // The downloaded kinds are the family's own data, also when samples were shown.
+    adoptRestoredKinds(written);
+  } catch {
+    toast('保存失败，存储空间可能已满', { icon: 'none' });
+  }
+  const count = written.length;
   if (count > 0) {
     reloadAll?.();
     toast(`已拉回 ${count} 项`, { icon: 'success' });

@@ -1,6 +1,7 @@
 // The focus run of the study companion as a state machine over the companion record, and the one-second
 // timer that drives it. The page only sends events and draws what comes back; every step that changes the
 // record is written to the store at once, so a run survives closing the program.
+import { COUNT_UNITS, readNumber } from './numbers';
 import { isPlainObject } from '../core/store';
 import {
   BREAK_SECONDS, STUDY_SECONDS, fillDefaults, getCompanion, saveCompanion, saveHistory,
@@ -61,10 +62,10 @@ export function parseCount(text: unknown): number {
   return clampCount(typedInt(text));
 }
 
-/** The field's text as an integer, or 1 when it is not one. */
+/** The field's text as an integer ("３", "3个" too), or 1 when it is not one. */
 function typedInt(text: unknown): number {
-  const t = typeof text === 'number' ? String(text) : typeof text === 'string' ? text.trim() : '';
-  return /^[+-]?\d+$/.test(t) ? Number(t) : 1;
+  const n = readNumber(text, COUNT_UNITS);
+  return n !== null && Number.isInteger(n) ? n : 1;
 }
 
 export function clampCount(n: number): number {

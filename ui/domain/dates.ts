@@ -41,8 +41,9 @@ export function daysAgo(n: number): string {
 
 const WEEKDAY_CN = ['周日', '周一', '周二', '周三', '周四', '周五', '周六'];
 
-export function weekdayCN(): string {
-  return WEEKDAY_CN[new Date().getDay()];
+/** The weekday name of the date (today by default): "周日" … "周六". */
+export function weekdayCN(ds: string = todayStr()): string {
+  return WEEKDAY_CN[(parseDate(ds) ?? new Date()).getDay()];
 }
 
 /** Whole calendar days from a to b (b − a), counted on local midnights so DST never skews it. */
@@ -69,12 +70,16 @@ export function matchDay(dayRule: unknown, ds: string): boolean {
 }
 
 /** Whole days from today to the date, never below 0; 0 for an empty or unreadable date. */
-export function daysLeft(ds: unknown): number {
+export function daysLeft(ds: unknown, today: string = todayStr()): number {
+  const diff = daysFrom(today, ds);
+  return diff !== null && diff > 0 ? diff : 0;
+}
+
+/** Signed whole days from the day `from` to the date (negative once it has passed); null when unreadable. */
+export function daysFrom(from: string, ds: unknown): number | null {
   const d = parseDate(ds);
-  if (!d) return 0;
-  const today = new Date();
-  const diff = dayDiff(new Date(today.getFullYear(), today.getMonth(), today.getDate()), d);
-  return diff > 0 ? diff : 0;
+  const f = parseDate(from);
+  return d && f ? dayDiff(f, d) : null;
 }
 
 /** Monday of the week that contains the date (weeks run Monday to Sunday). */

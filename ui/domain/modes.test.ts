@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { clearAccountResidue, ensureAnonId, gatePass, loadMine, saveMine, emptyMine, ANON_ALPHABET } from '../core/mine';
-import { enterRealMode, exitToSampleMode, isSampleMode, leaveSampleMode } from './modes';
+import { adoptRestoredKinds, enterRealMode, exitToSampleMode, isSampleMode, leaveSampleMode } from './modes';
 import { acceptPrivacyGate } from './gate';
 import { kindChangedAt, loadKind, saveKind } from '../core/store';
 import { memoryStore } from '../test/setup';
@@ -89,5 +89,38 @@ describe('modes', () => {
     saveKind('profile', { name: 'y' });
     enterRealMode();
     expect(loadKind('profile')).toEqual({ name: 'y' });
+  });
+
+  it('a restore in sample mode is kept as real data: samples go, parked data fills only the kinds not restored', () => {
+    saveMine({ ...emptyMine(), mode: 'real' });
+    saveKind('tasks', ['parked-tasks']);
+    saveKind('alarms', ['parked-alarms']);
+    exitToSampleMode();
+    for (const k of KINDS) saveKind(k, ['sample']);
+    // The restore wrote these two kinds.
+    saveKind('tasks', ['restored-tasks']);
+    saveKind('profile', { name: '朵朵' });
+    adoptRestoredKinds(['tasks', 'profile']);
+    expect(isSampleMode()).toBe(false);
+    expect(memoryStore().raw('mp_guide_seen')).toBe('{"data":true}');
+    expect(memoryStore().raw('mp_real_backup')).toBeNull();
+    expect(loadKind('tasks')).toEqual(['restored-tasks']);
+    expect(loadKind('profile')).toEqual({ name: '朵朵' });
+    expect(loadKind('alarms')).toEqual(['parked-alarms']);
+    // The schedule was not stored when the family's data was parked: the sample one goes all the same.
+    expect(loadKind('schedule')).toBeNull();
+    // A later "清空示例" finds real mode and wipes nothing.
+    leaveSampleMode();
+    expect(loadKind('tasks')).toEqual(['restored-tasks']);
+    expect(loadKind('profile')).toEqual({ name: '朵朵' });
+  });
+
+  it('in real mode a restore changes no mode and no other kind', () => {
+    saveMine({ ...emptyMine(), mode: 'real' });
+    saveKind('schedule', ['mine']);
+    saveKind('tasks', ['restored']);
+    adoptRestoredKinds(['tasks']);
+    expect(loadKind('schedule')).toEqual(['mine']);
+    expect(loadMine().mode).toBe('real');
   });
 });

@@ -1,10 +1,11 @@
 // Sample mode and real mode: the user's own data waits in the real-data backup while samples are shown.
-import { KEY_REAL_BACKUP, MODE_SWITCH_KINDS, type Kind } from '../core/keys';
+import { KEY_REAL_BACKUP, KIND_PREFIX, MODE_SWITCH_KINDS, type Kind } from '../core/keys';
 import { loadGuideSeen, loadMine, markGuideSeen, updateMine } from '../core/mine';
 import {
-  kindChangedAt, loadKind, readJsonText, removeStorageSync, saveKind, setKindChangedAt, writeJsonText, isPlainObject,
+  getStorageSync, kindChangedAt, loadKind, readJsonText, removeStorageSync, saveKind, setKindChangedAt, setStorageSync,
+  writeJsonText, isPlainObject,
 } from '../core/store';
-import { clearAllDataNow } from './reset';
+import { clearAllDataNow, snapshotKinds } from './reset';
 
 /**
  * What a switch to sample mode parks. The focus history goes with the rest: the samples overwrite it, so
@@ -33,20 +34,52 @@ export function exitToSampleMode(): void {
   updateMine({ mode: 'sample' });
 }
 
-export function enterRealMode(): void {
+/** Writes the parked kinds back, except those in `skip`; answers whether a parked backup was there. */
+function restoreParked(skip: readonly Kind[] = []): boolean {
   const backup = readJsonText(KEY_REAL_BACKUP);
-  if (isPlainObject(backup) && isPlainObject(backup.data)) {
-    const data = backup.data;
-    const times = isPlainObject(backup.changedAt) ? backup.changedAt : {};
-    for (const kind of PARKED_KINDS) {
-      if (!Object.prototype.hasOwnProperty.call(data, kind)) continue;
-      saveKind(kind, data[kind]);
-      const at = times[kind];
-      setKindChangedAt(kind, typeof at === 'number' && Number.isFinite(at) ? at : null);
-    }
-    removeStorageSync(KEY_REAL_BACKUP);
+  if (!isPlainObject(backup) || !isPlainObject(backup.data)) return false;
+  const data = backup.data;
+  const times = isPlainObject(backup.changedAt) ? backup.changedAt : {};
+  for (const kind of PARKED_KINDS) {
+    if (skip.includes(kind) || !Object.prototype.hasOwnProperty.call(data, kind)) continue;
+    saveKind(kind, data[kind]);
+    const at = times[kind];
+    setKindChangedAt(kind, typeof at === 'number' && Number.isFinite(at) ? at : null);
   }
+  return true;
+}
+
+export function enterRealMode(): void {
+  if (restoreParked()) removeStorageSync(KEY_REAL_BACKUP);
   updateMine({ mode: 'real' });
+}
+
+/**
+ * After a restore (a backup file imported, cloud copies downloaded) the restored kinds are the family's own
+ * data. In sample mode that also leaves it: the samples in the other kinds go, parked data comes back into
+ * them (never over a restored kind), and the mode is real, so a later "清空示例" cannot wipe the restore.
+ * Throws when the store refuses a write; the kinds are then as they were and the mode unchanged.
+ */
+export function adoptRestoredKinds(restored: readonly Kind[]): void {
+  if (!isSampleMode() || restored.length === 0) return;
+  // Kept as stored, byte for byte (a kind the restore left missing stays missing).
+  const kept = restored.map((kind) => [kind, getStorageSync(KIND_PREFIX + kind), kindChangedAt(kind)] as const);
+  const undo = snapshotKinds();
+  try {
+    clearAllDataNow();
+    restoreParked(restored);
+    for (const [kind, raw, at] of kept) {
+      if (raw === '') removeStorageSync(KIND_PREFIX + kind);
+      else setStorageSync(KIND_PREFIX + kind, raw);
+      setKindChangedAt(kind, at);
+    }
+  } catch (err) {
+    undo();
+    throw err;
+  }
+  removeStorageSync(KEY_REAL_BACKUP);
+  updateMine({ mode: 'real' });
+  markGuideSeen();
 }
 
 /** The one way out of sample mode: samples are cleared, then any parked data comes back. */

@@ -1,5 +1,6 @@
 // Reading plans and universal plans with their dated logs: progress, automatic completion when the
 // logs reach the target, marking by hand, and deleting a log by its shown position.
+import { unitsOf, type UnitTable } from './numbers';
 import { loadKind, saveKind, isPlainObject } from '../core/store';
 import { parseDate, todayStr } from './dates';
 
@@ -69,6 +70,21 @@ export function modeUnit(mode: unknown): string {
 
 export function planUnit(plan: unknown): string {
   return isPlainObject(plan) && typeof plan.unit === 'string' ? plan.unit.trim() : '';
+}
+
+/** The units an amount shown with this unit word may be typed with ("30页", "2章", "3次" without a unit). */
+export function amountUnitsOf(word: string): UnitTable {
+  return word === '章回' ? unitsOf(word, '章', '回') : unitsOf(word || '次');
+}
+
+/** The units an amount of a reading plan may be typed with: its mode's unit ("30页", "20 分钟", "2章"). */
+export function readingAmountUnits(mode: unknown): UnitTable {
+  return amountUnitsOf(modeUnit(mode));
+}
+
+/** The units an amount of a universal plan may be typed with: its own unit, or "次" when it has none. */
+export function planAmountUnits(plan: unknown): UnitTable {
+  return amountUnitsOf(planUnit(plan));
 }
 
 function num(v: unknown): number {

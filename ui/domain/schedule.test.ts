@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import {
   addAlarmFromSchedule, getAlarms, getMilestones, getSchedule, getTaskCheck, getTasks, milestoneIsDone,
   removeAlarmFromSchedule, resetTodayCheck, saveAlarms, saveMilestones, saveTaskCheck, taskStreakAndTotal,
-  todayAlarms, toggleMilestoneDone, toggleMilestonePin, toggleTaskCheck, weekRateStats, defaultTasks,
+  todayAlarms, toggleMilestoneDone, toggleMilestonePin, toggleTaskCheck, weekRateStats, defaultTasks, slotTimeLabel,
 } from './schedule';
 import { daysLeft, matchDay, weekdayCN, addDays } from './dates';
 import { clearAllDataNow } from './reset';
@@ -40,6 +40,7 @@ describe('dates', () => {
 
   it('weekday and month ends', () => {
     expect(weekdayCN()).toBe('周三');
+    expect(weekdayCN('2026-08-10')).toBe('周一');
     expect(addDays('2026-03-01', -1)).toBe('2026-02-28');
     expect(addDays('2026-12-31', 1)).toBe('2027-01-01');
   });
@@ -160,4 +161,39 @@ describe('alarms', () => {
     expect(removeAlarmFromSchedule(fruit)).toBe(true);
     expect(getAlarms()).toHaveLength(6);
   });
+});
+
+describe('the day the page shows', () => {
+  // The clock has just passed midnight into Monday; the page still shows Sunday until it redraws.
+  beforeEach(() => pin('2026-08-10T00:00:00.400'));
+
+  it('a tick lands on the day given, and streaks and the week are counted from it', () => {
+    saveTaskCheck({ '2026-08-08': { read: true } });
+    const map = toggleTaskCheck('read', true, '2026-08-09');
+    expect(Object.keys(map).sort()).toEqual(['2026-08-08', '2026-08-09']);
+    expect(taskStreakAndTotal(map, 'read', '2026-08-09')).toEqual({ streak: 2, total: 2 });
+    const sunday = weekRateStats(map, [{ id: 'read', name: '阅读', target: '' }], '2026-08-09');
+    expect([sunday.doneAll, sunday.days, sunday.dayStats[0].ds, sunday.dayStats[6].future]).toEqual([2, 2, '2026-08-03', false]);
+    // Monday begins a new week.
+    const monday = weekRateStats(map, [{ id: 'read', name: '阅读', target: '' }], '2026-08-10');
+    expect([monday.doneAll, monday.days, monday.dayStats[0].ds, monday.streak]).toEqual([0, 0, '2026-08-10', 2]);
+    expect(resetTodayCheck('2026-08-09')['2026-08-09']).toBeUndefined();
+  });
+
+  it("a day's alarms follow its weekday", () => {
+    saveAlarms([{ time: '06:50', content: '起床啦', repeat: 'weekday' }]);
+    expect(todayAlarms('2026-08-09')).toEqual([]);
+    expect(todayAlarms('2026-08-10')).toHaveLength(1);
+  });
+});
+
+describe('slot times', () => {
+  it.each([
+    ['21:00-07:00', '21:00-次日07:00'],
+    ['21:00 - 06:30', '21:00-次日06:30'],
+    ['08:00-08:00', '08:00-次日08:00'],
+    ['08:00-09:00', '08:00-09:00'],
+    ['21:00', '21:00'],
+    ['', ''],
+  ])('%j is shown as %j', (time, shown) => expect(slotTimeLabel(time)).toBe(shown));
 });

@@ -141,9 +141,9 @@ function taskDone(e: DayEntry | null, taskId: string): boolean {
   return !!e && !!e[taskId];
 }
 
-export function toggleTaskCheck(taskId: string, ticked: boolean): CheckMap {
+/** Ticks or unticks a task on the given day: the day the page shows, which is today unless it is stale. */
+export function toggleTaskCheck(taskId: string, ticked: boolean, today: string = todayStr()): CheckMap {
   const map = getTaskCheck();
-  const today = todayStr();
   const entry: DayEntry = entryOf(map, today) ?? {};
   if (ticked) entry[taskId] = true;
   else delete entry[taskId];
@@ -152,18 +152,18 @@ export function toggleTaskCheck(taskId: string, ticked: boolean): CheckMap {
   return map;
 }
 
-export function resetTodayCheck(): CheckMap {
+export function resetTodayCheck(today: string = todayStr()): CheckMap {
   const map = getTaskCheck();
-  delete map[todayStr()];
+  delete map[today];
   saveTaskCheck(map);
   return map;
 }
 
 /** Counts consecutive days back from today (or yesterday when today does not count yet). */
-function walkBack(map: CheckMap, counts: (e: DayEntry | null) => boolean): number {
-  const now = new Date();
+function walkBack(map: CheckMap, counts: (e: DayEntry | null) => boolean, today: string): number {
+  const start = parseDate(today) ?? new Date();
   // Noon keeps the day arithmetic clear of daylight-saving edges.
-  const d = new Date(now.getFullYear(), now.getMonth(), now.getDate(), 12);
+  const d = new Date(start.getFullYear(), start.getMonth(), start.getDate(), 12);
   if (!counts(entryOf(map, dateStr(d)))) d.setDate(d.getDate() - 1);
   let n = 0;
   while (counts(entryOf(map, dateStr(d)))) {
@@ -173,15 +173,19 @@ function walkBack(map: CheckMap, counts: (e: DayEntry | null) => boolean): numbe
   return n;
 }
 
-export function taskStreakAndTotal(checkMap: CheckMap, taskId: string): { streak: number; total: number } {
+export function taskStreakAndTotal(
+  checkMap: CheckMap,
+  taskId: string,
+  today: string = todayStr(),
+): { streak: number; total: number } {
   const map = isPlainObject(checkMap) ? checkMap : {};
   let total = 0;
   for (const ds of Object.keys(map)) if (taskDone(entryOf(map, ds), taskId)) total++;
-  return { streak: walkBack(map, (e) => taskDone(e, taskId)), total };
+  return { streak: walkBack(map, (e) => taskDone(e, taskId), today), total };
 }
 
-export function globalStreak(checkMap: CheckMap): number {
-  return walkBack(isPlainObject(checkMap) ? checkMap : {}, hasMembers);
+export function globalStreak(checkMap: CheckMap, today: string = todayStr()): number {
+  return walkBack(isPlainObject(checkMap) ? checkMap : {}, hasMembers, today);
 }
 
 export interface DayStat {
@@ -210,12 +214,10 @@ export function percent(part: number, whole: number): number {
   return whole > 0 ? Math.round((part / whole) * 100) : 0;
 }
 
-export function weekRateStats(checkMap: CheckMap, tasks: Task[]): WeekStats {
+export function weekRateStats(checkMap: CheckMap, tasks: Task[], todayDs: string = todayStr()): WeekStats {
   const map = isPlainObject(checkMap) ? checkMap : {};
   const list = Array.isArray(tasks) ? tasks : [];
-  const today = new Date();
-  const todayDs = dateStr(today);
-  const monday = mondayOf(today);
+  const monday = mondayOf(parseDate(todayDs) ?? new Date());
   const dayStats: DayStat[] = [];
   let total = 0;
   let doneAll = 0;
@@ -239,7 +241,7 @@ export function weekRateStats(checkMap: CheckMap, tasks: Task[]): WeekStats {
       future: ds > todayDs,
     });
   }
-  return { rate: percent(doneAll, total), total, doneAll, days, dayStats, streak: globalStreak(map) };
+  return { rate: percent(doneAll, total), total, doneAll, days, dayStats, streak: globalStreak(map, todayDs) };
 }
 
 export function milestoneKey(m: Milestone): string {
@@ -278,8 +280,9 @@ export function alarmActiveOn(a: Alarm, d: Date): boolean {
   return true;
 }
 
-export function todayAlarms(): Alarm[] {
-  const now = new Date();
+/** The alarms active on the day (today unless the page shows another), sorted by time text. */
+export function todayAlarms(today: string = todayStr()): Alarm[] {
+  const now = parseDate(today) ?? new Date();
   const text = (a: Alarm) => (typeof a.time === 'string' ? a.time : '');
   return getAlarms()
     .filter((a) => alarmActiveOn(a, now))
@@ -310,6 +313,24 @@ export function removeAlarmFromSchedule(item: ScheduleItem): boolean {
   alarms.splice(i, 1);
   saveAlarms(alarms);
   return true;
+}
+
+/** Start and end minutes of a slot "HH:MM-HH:MM"; null for a point in time or an unreadable text. */
+export function slotSpan(time: unknown): { start: number; end: number; overnight: boolean } | null {
+  const m = /^\s*(\d{1,2}):(\d{2})\s*-\s*(\d{1,2}):(\d{2})\s*$/.exec(typeof time === 'string' ? time : '');
+  if (!m) return null;
+  const start = Number(m[1]) * 60 + Number(m[2]);
+  const end = Number(m[3]) * 60 + Number(m[4]);
+  return { start, end, overnight: end <= start };
+}
+
+/** A slot's time as shown: an end at or before its start is on the next day, "21:00-次日07:00". */
+export function slotTimeLabel(time: unknown): string {
+  const text = typeof time === 'string' ? time : '';
+  const span = slotSpan(text);
+  if (!span || !span.overnight) return text;
+  const [start, end] = text.split('-').map((p) => p.trim());
+  return `${start}-次日${end}`;
 }
 
 /** Schedule items that apply on the date, in list order. */

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { alarmState, nextAlarm, rateColor, slotHasAlarm, slotOwnsAlarm, sortGoals } from './today';
+import { alarmState, goalCountdown, nextAlarm, rateColor, slotHasAlarm, slotOwnsAlarm, sortGoals } from './today';
 import { defaultAlarms } from './schedule';
 
 describe('today figures', () => {
@@ -29,4 +29,16 @@ describe('today figures', () => {
 
   it.each([[80, '#10b981'], [79, '#f59e0b'], [60, '#f59e0b'], [59, '#ef4444']])('rate colour %s', (r, c) =>
     expect(rateColor(r)).toBe(c));
+
+  it.each([
+    ['2026-08-15', false, { kind: 'left', days: 10 }],
+    ['2026-08-05', false, { kind: 'left', days: 0 }],
+    // A missed deadline counts the days since, not "还有 0 天"; a reached one says so.
+    ['2026-08-04', false, { kind: 'overdue', days: 1 }],
+    ['2026-07-06', false, { kind: 'overdue', days: 30 }],
+    ['2026-07-06', true, { kind: 'done' }],
+    ['', false, { kind: 'left', days: 0 }],
+  ])('a pinned goal due %j (reached: %s) on 2026-08-05 counts %j', (date, done, expected) => {
+    expect(goalCountdown({ date, name: 'g' }, done, '2026-08-05')).toEqual(expected);
+  });
 });

@@ -1,7 +1,7 @@
 // Pure figures the Today page derives from the day's records.
 import type { Alarm, Milestone, DoneMap, ScheduleItem } from './schedule';
 import { milestoneIsDone, slotAlarmTime } from './schedule';
-import { hhmmToMinutes } from './dates';
+import { daysFrom, hhmmToMinutes } from './dates';
 
 export type AlarmState = 'passed' | 'current' | 'later';
 
@@ -51,4 +51,19 @@ export function rateColor(rate: number): string {
 /** "2026-08-15" → "08-15". */
 export function shortDate(ds: unknown): string {
   return typeof ds === 'string' ? ds.slice(-5) : '';
+}
+
+export type GoalCountdown =
+  | { kind: 'left'; days: number }
+  | { kind: 'overdue'; days: number }
+  | { kind: 'done' };
+
+/**
+ * What a pinned goal's line counts on the day: days still to go (0 on its date, and for an unreadable date),
+ * days past a deadline that was missed, or reached once its date has passed.
+ */
+export function goalCountdown(goal: Milestone, done: boolean, today: string): GoalCountdown {
+  const diff = daysFrom(today, goal?.date);
+  if (diff === null || diff >= 0) return { kind: 'left', days: diff ?? 0 };
+  return done ? { kind: 'done' } : { kind: 'overdue', days: -diff };
 }

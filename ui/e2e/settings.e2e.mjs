@@ -237,7 +237,7 @@ for (const big of [false, true]) {
       await context.close();
     });
 
-    it('time picker: prefilled, refuses an end not after the start, stores a point or a range', async () => {
+    it('time picker: prefilled, refuses an end equal to the start, stores a point, a range or a night across midnight', async () => {
       const schedule = [{ time: '07:30-08:00', content: '起床', emoji: '🌅', type: '休息' }];
       const { page, context } = await openSettings({ ...REAL, mp_kind_schedule: kindText(schedule) }, { big });
       const row = rows(page, 'schedule').nth(0);
@@ -249,7 +249,7 @@ for (const big of [false, true]) {
       await picker.getByLabel('开始').fill('09:00');
       await picker.getByLabel('结束').fill('09:00');
       await button(picker, '确定').click();
-      assert.equal(await nextToast(page), '结束时间不能早于或等于开始时间');
+      assert.equal(await nextToast(page), '结束时间不能等于开始时间');
       assert.equal(await picker.isVisible(), true);
       assert.equal((await readKind(page, 'schedule'))[0].time, '07:30-08:00');
       await picker.getByLabel('结束').fill('');
@@ -261,6 +261,15 @@ for (const big of [false, true]) {
       await picker.getByLabel('结束').fill('10:30');
       await button(picker, '确定').click();
       assert.equal((await stored(page, 'schedule', (s) => s[0].time !== '09:00'))[0].time, '09:00-10:30');
+      // A night's sleep: an end before the start is the next morning, said in the picker and on the row.
+      await row.locator('.sc-time').click();
+      await picker.getByLabel('开始').fill('21:00');
+      await picker.getByLabel('结束').fill('07:00');
+      assert.equal((await picker.getByTestId('next-day').innerText()).trim(), '次日');
+      await button(picker, '确定').click();
+      await picker.waitFor({ state: 'detached' });
+      assert.equal((await stored(page, 'schedule', (s) => s[0].time !== '09:00-10:30'))[0].time, '21:00-07:00');
+      assert.equal((await row.locator('.sc-time').innerText()).trim(), '21:00-次日07:00');
       await context.close();
     });
 
@@ -429,10 +438,16 @@ for (const big of [false, true]) {
       assert.deepEqual(modes, ['chapters:章回', 'time:分钟', 'pages:页']);
 
       const daily = row.getByLabel('日量');
+      // Text that is not a number changes nothing; leaving the field says why and shows what is stored.
       await daily.pressSequentially('12a');
-      assert.equal((await stored(page, 'readingPlans', (b) => b[1].daily === 0))[1].daily, 0);
-      assert.equal(await daily.inputValue(), '');
-      await daily.fill('1.5');
+      assert.equal((await stored(page, 'readingPlans', (b) => b[1].daily === 12))[1].daily, 12);
+      await daily.blur();
+      assert.equal(await toastText(page), '日量需为数字');
+      assert.equal(await daily.inputValue(), '12');
+      assert.equal((await readKind(page, 'readingPlans'))[1].daily, 12);
+      await page.locator('.toast').waitFor({ state: 'hidden' });
+      // Full-width digits and the book's own unit are read.
+      await daily.fill('１．５页');
       assert.equal((await stored(page, 'readingPlans', (b) => b[1].daily === 1.5))[1].daily, 1.5);
       await row.getByLabel('总量').fill('300');
       await row.getByLabel('总量').blur();

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { categoryShares, headerTitle, profileLine } from './headerStats';
+import { categoryShares, dayCountLine, headerTitle, profileLine } from './headerStats';
 import { ageOf, recordedDays } from '../domain/profile';
 import { shortPath, windowTitle } from './pageTable';
 
@@ -33,6 +33,20 @@ describe('profile line, age and day count', () => {
     expect(profileLine({ name: '朵朵', gender: '女', birthday: '2018-01-07', stage: '2026暑假二升三' }, today)).toBe('朵朵 · 女 · 8岁 · 2026暑假二升三');
     expect(profileLine({ name: '小宝', birthday: '2026-08-01', stage: 'x'.repeat(30) }, today)).toBe('小宝 · ' + 'x'.repeat(24));
     expect(profileLine({ gender: '男' }, today)).toBe('');
+    // A name of blanks is no name; a padded one is shown trimmed.
+    expect(profileLine({ name: '   ', gender: '女', birthday: '2019-01-01' }, today)).toBe('');
+    expect(profileLine({ name: ' 朵朵 ', gender: '女' }, today)).toBe('朵朵 · 女');
+  });
+
+  it.each([
+    [1, '已记录 1 天'],
+    [110, '已记录 110 天'],
+    // A start date still ahead counts down to it: tomorrow's reads 1, not 0 or a negative count.
+    [0, '还有 1 天开始'],
+    [-108, '还有 109 天开始'],
+  ])('a day count of %i reads %j', (n, text) => {
+    const line = dayCountLine(n);
+    expect(`${line.before}${line.days}${line.after}`).toBe(text);
   });
 
   it('counts the start date as day 1; default start 2026-08-01; grows at local midnight', () => {

@@ -48,10 +48,21 @@ export function categoryShares(items: unknown): { name: string; color: string; p
   }));
 }
 
+/**
+ * The time-machine entry's count: "已记录 N 天" from the start date on, "还有 N 天开始" while it lies ahead
+ * (N counted from today, so tomorrow's start reads 1).
+ */
+export function dayCountLine(recorded: number): { before: string; days: number; after: string } {
+  return recorded >= 1
+    ? { before: '已记录 ', days: recorded, after: ' 天' }
+    : { before: '还有 ', days: 1 - recorded, after: ' 天开始' };
+}
+
 /** "朵朵 · 女 · 8岁 · 2026暑假二升三"; empty when the profile has no name. */
 export function profileLine(p: ChildProfile, today: Date = new Date()): string {
-  if (!p || typeof p.name !== 'string' || !p.name) return '';
-  const parts = [p.name];
+  const name = typeof p?.name === 'string' ? p.name.trim() : '';
+  if (!name) return '';
+  const parts = [name];
   if (typeof p.gender === 'string' && p.gender) parts.push(p.gender);
   const age = ageOf(p.birthday, today);
   if (age !== null && age > 0) parts.push(`${age}岁`);

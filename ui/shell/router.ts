@@ -96,10 +96,13 @@ export function redirectTo(path: string): void {
   void router?.replace(path);
 }
 
-/** Closes every page and opens one. */
+/** Closes every page and opens one, fresh and at its top, also when it is the page already shown. */
 export function reLaunch(path: string): void {
+  if (!router) return;
   pendingMove = 'relaunch';
-  void router?.replace(path);
+  // Forced: the same address again is a new page too, where a plain replace would be dropped as a duplicate.
+  const { path: to, query, hash } = router.resolve(path);
+  void router.replace({ path: to, query, hash, force: true });
 }
 
 /** Back to the page below, as it was left; with nothing below, the start page opens. */

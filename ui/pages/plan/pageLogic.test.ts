@@ -13,19 +13,25 @@ afterEach(() => vi.useRealTimers());
 
 describe('amount field', () => {
   it.each([
-    ['25页', 25],
-    ['1', 1],
-    ['99999', 99999],
-    [' 12', 12],
-    ['12.9', 12],
-    ['1e3', 1],
-    ['0', null],
-    ['100000', null],
-    ['', null],
-    ['页25', null],
-    ['-3', null],
-  ])('%j reads as %j', (text, expected) => {
-    expect(parseAmount(text)).toBe(expected);
+    ['25页', '页', 25],
+    ['２５ 页', '页', 25],
+    ['2章', '章回', 2],
+    ['3次', '', 3],
+    ['1', '页', 1],
+    ['99999', '页', 99999],
+    [' 12', '页', 12],
+    // Not a whole number of this plan's unit: refused, never cut to its leading digits.
+    ['12.9', '页', null],
+    ['1e3', '页', null],
+    ['25abc', '页', null],
+    ['25分钟', '页', null],
+    ['0', '页', null],
+    ['100000', '页', null],
+    ['', '页', null],
+    ['页25', '页', null],
+    ['-3', '页', null],
+  ])('%j with the unit %j reads as %j', (text, unit, expected) => {
+    expect(parseAmount(text, unit)).toBe(expected);
   });
 
   it.each([
@@ -37,7 +43,7 @@ describe('amount field', () => {
     ['25页', 1, '26'],
     ['-7', 1, '1'],
   ] as const)('step %j by %i gives %j', (text, delta, expected) => {
-    expect(stepAmount(text, delta)).toBe(expected);
+    expect(stepAmount(text, delta, '页')).toBe(expected);
   });
 });
 

@@ -2,27 +2,26 @@
 // the CSV text, for reading plans and universal plans alike.
 import { isPlainObject } from '../../core/store';
 import { dateStr } from '../../domain/dates';
-import { logsNewestFirst, type Progress } from '../../domain/plans';
+import { amountUnitsOf, logsNewestFirst, type Progress } from '../../domain/plans';
+import { readNumber } from '../../domain/numbers';
 
 export const AMOUNT_MIN = 1;
 export const AMOUNT_MAX = 99999;
 export const AMOUNT_MESSAGE = '进度需为 1-99999 的数字';
 
-/** The text read as an integer the way people type it: leading digits count ("25页" → 25); NaN without any. */
-export function leadingInteger(text: string): number {
-  return Number.parseInt(String(text ?? ''), 10);
-}
-
-/** The amount to record, or null when the text is not a whole number from 1 to 99999. */
-export function parseAmount(text: string): number | null {
-  const n = leadingInteger(text);
-  return Number.isInteger(n) && n >= AMOUNT_MIN && n <= AMOUNT_MAX ? n : null;
+/**
+ * The amount to record, or null when the text is not a whole number from 1 to 99999. It is read the way
+ * people type it: full-width digits, and the plan's unit after the number ("25页", "３０分钟").
+ */
+export function parseAmount(text: string, unit = ''): number | null {
+  const n = readNumber(text, amountUnitsOf(unit));
+  return n !== null && Number.isInteger(n) && n >= AMOUNT_MIN && n <= AMOUNT_MAX ? n : null;
 }
 
 /** One press of a step button: the amount moved by one and kept within 1..99999. */
-export function stepAmount(text: string, delta: 1 | -1): string {
-  const n = leadingInteger(text);
-  const base = Number.isInteger(n) ? n : 0;
+export function stepAmount(text: string, delta: 1 | -1, unit = ''): string {
+  const n = readNumber(text, amountUnitsOf(unit));
+  const base = n !== null && Number.isInteger(n) ? n : 0;
   return String(Math.max(AMOUNT_MIN, Math.min(AMOUNT_MAX, base + delta)));
 }
 

@@ -23,6 +23,11 @@ describe('health input', () => {
     [' 135 ', '', { ok: true, height: '135', weight: '' }],
     ['123.84', '24.06', { ok: true, height: '123.8', weight: '24.1' }],
     ['30', '0.5', { ok: true, height: '30', weight: '0.5' }],
+    // As parents type them: full-width digits, units, 斤 turned into kilograms, a decimal comma.
+    ['１２４', '６４斤', { ok: true, height: '124', weight: '32' }],
+    ['124cm', '30,5公斤', { ok: true, height: '124', weight: '30.5' }],
+    ['124kg', '', { ok: false, message: '身高需在 20-250 cm 之间' }],
+    ['', '30cm', { ok: false, message: '体重需在 0.5-200 kg 之间' }],
   ])('height %j weight %j', (h, w, expected) => {
     expect(checkHealthInput(h, w)).toEqual(expected);
   });

@@ -21,14 +21,7 @@ import {
   type RecipeState,
 } from '../../domain/meals';
 import type { ChildProfile } from '../../domain/profile';
-
-const DECIMAL = /^[+-]?(\d+(\.\d*)?|\.\d+)$/;
-
-/** A decimal number typed by the user, or NaN for anything else ("12abc", "1e3", "--"). */
-export function parseDecimal(text: string): number {
-  const t = text.trim();
-  return DECIMAL.test(t) ? Number(t) : NaN;
-}
+import { HEIGHT_UNITS, WEIGHT_UNITS, readNumber } from '../../domain/numbers';
 
 /** Rounded to one decimal and written as the shortest decimal text: 135 → "135", 123.84 → "123.8". */
 export function oneDecimal(n: number): string {
@@ -41,8 +34,9 @@ export function checkHealthInput(heightText: string, weightText: string): Health
   const ht = heightText.trim();
   const wt = weightText.trim();
   if (ht === '' && wt === '') return { ok: false, message: '至少填身高或体重' };
-  const h = ht === '' ? null : parseDecimal(ht);
-  const w = wt === '' ? null : parseDecimal(wt);
+  // Read as parents type them: "１２４", "124cm", "64斤" (converted to kilograms).
+  const h = ht === '' ? null : readNumber(ht, HEIGHT_UNITS) ?? NaN;
+  const w = wt === '' ? null : readNumber(wt, WEIGHT_UNITS) ?? NaN;
   if (h !== null && (!Number.isFinite(h) || h < 20 || h > 250)) return { ok: false, message: '身高需在 20-250 cm 之间' };
   if (w !== null && (!Number.isFinite(w) || w < 0.5 || w > 200)) return { ok: false, message: '体重需在 0.5-200 kg 之间' };
   return { ok: true, height: h === null ? '' : oneDecimal(h), weight: w === null ? '' : oneDecimal(w) };

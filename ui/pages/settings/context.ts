@@ -28,6 +28,13 @@ export interface SettingsContext {
   commitProfile(profile: ChildProfile): boolean;
   /** Runs the action, except in sample mode, where the sign-in dialog opens instead. */
   requireReal(action: () => void): void;
+  /** On entering a name field: remembers the name it holds, to bring back if it is left blank. */
+  nameFocus(key: ListKey, index: number): void;
+  /**
+   * On leaving a name field: stores the name trimmed, or refuses a blank one with the field's message and
+   * brings the earlier name back. Answers the name now stored.
+   */
+  nameBlur(key: ListKey, index: number): string;
   /** On leaving a list field: a flagged text is emptied in a copy of the list, which is saved. */
   censoredBlur<K extends keyof CheckedField>(key: K, field: CheckedField[K], text: string): void;
 }

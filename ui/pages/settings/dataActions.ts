@@ -4,6 +4,7 @@ import { confirmDialog, hideBusy, showBusy, toast } from '../../core/feedback';
 import { importAll, type ImportOutcome } from '../../domain/backup';
 import { clearAllDataNow } from '../../domain/reset';
 import { loadSampleData } from '../../domain/sample';
+import { reLaunch } from '../../shell/router';
 
 export const RESTORE_CONFIRM = {
   title: '恢复示例',
@@ -45,7 +46,18 @@ export async function clearAll(changed: () => void): Promise<ActionOutcome> {
   return 'done';
 }
 
-/** "📥 导入" with the file the chooser gave; the lists are read again once the success toast has shown. */
+export const SETTINGS_PATH = '/pages/settings/index';
+
+/**
+ * "📥 导入" with the file the chooser gave. Once the success toast has shown, the others are told and the
+ * settings page opens afresh at its top, as a new page reading the imported records.
+ */
 export function importFile(file: File | Blob, changed: () => void): Promise<ImportOutcome> {
-  return importAll({ pickFile: async () => file, afterImport: changed });
+  return importAll({
+    pickFile: async () => file,
+    afterImport: () => {
+      changed();
+      reLaunch(SETTINGS_PATH);
+    },
+  });
 }

@@ -3,10 +3,10 @@ import type { Alarm } from '../../domain/schedule';
 import { removeAt } from './context';
 import { toLayerSpace } from '../../shell/layerSpace';
 import {
-  END_NOT_AFTER_START, ICONS, START_MISSING,
+  END_EQUALS_START, ICONS, START_MISSING,
   alarmRows, amountFromText, amountText, clearFieldAt, dayEmoji, dragMoves, modeLabel, moveItem, nextDay, nextMode,
   nextRepeat, pickedTime, placePanel, positionsHolding, repeatEmoji, rowsInOrder, scheduleSummary, splitSlotTime,
-  totalFromText, uid,
+  settleName, totalFromText, uid,
 } from './pageLogic';
 
 const pcts = (items: unknown) => Object.fromEntries(scheduleSummary(items).map((s) => [s.name, s.pct]));
@@ -64,12 +64,15 @@ describe('alarm rows', () => {
 });
 
 describe('amounts', () => {
+  const PAGES = { 页: 1 };
   it.each([
     ['', 0], ['   ', 0], ['12', 12], [' 7 ', 7], ['1.5', 1.5], ['1.', 1], ['.5', 0.5], ['0', 0],
-    // Not plain numbers: stored as 0, never by their leading digits.
-    ['12a', 0], ['-3', 0], ['1e3', 0], ['0x10', 0], ['Infinity', 0], ['1.2.3', 0], ['１２', 0],
-  ])('typed %j is stored as %d', (typed, stored) => {
-    expect(amountFromText(typed)).toBe(stored);
+    // As parents type them: full-width digits, a decimal comma, the field's own unit.
+    ['１２', 12], ['１２页', 12], ['30 页', 30], ['1,5', 1.5],
+    // Not numbers, or not this field's: refused, so nothing is stored.
+    ['12a', null], ['-3', null], ['1e3', null], ['0x10', null], ['Infinity', null], ['1.2.3', null], ['12分钟', null],
+  ])('typed %j is stored as %j', (typed, stored) => {
+    expect(amountFromText(typed, PAGES)).toBe(stored);
   });
 
   it.each([
@@ -82,14 +85,16 @@ describe('amounts', () => {
     expect(totalFromText('300', -200)).toBe(-300);
     expect(totalFromText('300', 200)).toBe(300);
     expect(totalFromText('', -200)).toBe(0);
-    expect(totalFromText('12a', -200)).toBe(0);
+    expect(totalFromText('12a', -200)).toBeNull();
   });
 });
 
 describe('time picker', () => {
   it.each([
-    ['09:00', '09:00', { refuse: END_NOT_AFTER_START }],
-    ['09:00', '08:59', { refuse: END_NOT_AFTER_START }],
+    ['09:00', '09:00', { refuse: END_EQUALS_START }],
+    // An end before the start is the next morning.
+    ['09:00', '08:59', { time: '09:00-08:59' }],
+    ['21:00', '07:00', { time: '21:00-07:00' }],
     ['09:00', '', { time: '09:00' }],
     ['09:00', '10:30', { time: '09:00-10:30' }],
     ['', '', { time: '' }],
@@ -198,5 +203,19 @@ describe('text check clearing', () => {
     expect(copy).toEqual([{ name: 'ok' }, null, { name: '' }, { name: 'bad more' }, { name: '', target: 't' }]);
     expect(list[2]).toEqual({ name: 'bad' });
     expect(copy[0]).toBe(list[0]);
+  });
+});
+
+describe('names', () => {
+  it.each([
+    ['  口算 ', '', { name: '口算', refused: false }],
+    ['跳 绳', '跳绳', { name: '跳 绳', refused: false }],
+    // Blank: refused, and the name held on entry comes back (none for a new row).
+    ['   ', '口算', { name: '口算', refused: true }],
+    ['', ' 阅读 ', { name: '阅读', refused: true }],
+    ['\u3000', '', { name: '', refused: true }],
+    [undefined, undefined, { name: '', refused: true }],
+  ])('%j left after %j keeps %j', (typed, before, result) => {
+    expect(settleName(typed, before)).toEqual(result);
   });
 });

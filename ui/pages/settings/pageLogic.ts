@@ -1,5 +1,6 @@
 // The settings page's rules apart from how they are drawn: the fixed vocabularies and their cycles, the
 // schedule's category summary, amounts, the time picker, alarm rows, drag steps and picker placement.
+import { readNumber, type UnitTable } from '../../domain/numbers';
 import { categoryMinutes } from '../../shell/headerStats';
 import { CATEGORIES, catColor, type Alarm, type Category } from '../../domain/schedule';
 import { modeUnit } from '../../domain/plans';
@@ -91,30 +92,34 @@ export function uid(now: number = Date.now(), random: () => number = Math.random
   return now.toString(36) + tail;
 }
 
-const AMOUNT = /^(\d+(\.\d*)?|\.\d+)$/;
-
-/** Whether the text is a plain decimal amount (digits with at most one point); blanks around are allowed. */
-export function isAmountText(text: string): boolean {
-  return AMOUNT.test(text.trim());
+/**
+ * A typed amount as stored: the number it spells (full-width digits, a decimal comma and the field's unit
+ * are read), 0 when empty, and null for anything else, which the field refuses with its message.
+ */
+export function amountFromText(text: unknown, units: UnitTable = {}): number | null {
+  if (typeof text !== 'string') return null;
+  if (text.trim() === '') return 0;
+  const n = readNumber(text, units);
+  return n !== null && n >= 0 ? n : null;
 }
 
-/** A typed amount as stored: the number it spells, 0 when empty or not a plain number (so "12a" is 0). */
-export function amountFromText(text: unknown): number {
-  if (typeof text !== 'string' || !isAmountText(text)) return 0;
-  const n = Number(text.trim());
-  return Number.isFinite(n) ? n : 0;
+/** The message of an amount field that was given something other than a number. */
+export function amountMessage(label: string): string {
+  return `${label}需为数字`;
 }
 
 /** What an amount field shows: empty for 0 or anything that is not a number. A finished plan's negative
  * total shows its target. */
 export function amountText(stored: unknown): string {
-  const n = typeof stored === 'number' ? stored : typeof stored === 'string' && isAmountText(stored) ? Number(stored) : 0;
+  const n = typeof stored === 'number' ? stored : typeof stored === 'string' ? readNumber(stored) ?? 0 : 0;
   return Number.isFinite(n) && n !== 0 ? String(Math.abs(n)) : '';
 }
 
-/** The total to store for typed text: a plan finished by reaching its target (negative total) stays finished. */
-export function totalFromText(text: unknown, previous: unknown): number {
-  const n = amountFromText(text);
+/** The total to store for typed text (null: refused): a plan finished by reaching its target (negative
+ * total) stays finished. */
+export function totalFromText(text: unknown, previous: unknown, units: UnitTable = {}): number | null {
+  const n = amountFromText(text, units);
+  if (n === null) return null;
   return typeof previous === 'number' && previous < 0 && n > 0 ? -n : n;
 }
 
@@ -124,14 +129,17 @@ export function splitSlotTime(time: unknown): { start: string; end: string } {
   return { start: (parts[0] ?? '').trim(), end: (parts[1] ?? '').trim() };
 }
 
-export const END_NOT_AFTER_START = '结束时间不能早于或等于开始时间';
+export const END_EQUALS_START = '结束时间不能等于开始时间';
 export const START_MISSING = '请先选择开始时间';
 
-/** The slot time the picker stores, or the reason it refuses. */
+/**
+ * The slot time the picker stores, or the reason it refuses. An end before the start is on the next day
+ * (a night's sleep, "21:00-07:00"); an end equal to the start names no span at all.
+ */
 export function pickedTime(start: string, end: string): { time: string } | { refuse: string } {
   const s = start.trim();
   const e = end.trim();
-  if (s && e && e <= s) return { refuse: END_NOT_AFTER_START };
+  if (s && e && e === s) return { refuse: END_EQUALS_START };
   // A range needs its start: "-10:00" would be neither a point in time nor a range.
   if (!s && e) return { refuse: START_MISSING };
   return { time: e ? `${s}-${e}` : s };
@@ -242,4 +250,26 @@ export function positionsHolding(list: readonly unknown[], field: string, text: 
 /** A copy of the list with the field emptied at the given positions. */
 export function clearFieldAt<T>(list: readonly T[], field: string, positions: readonly number[]): T[] {
   return list.map((item, i) => (positions.includes(i) ? ({ ...(item as object), [field]: '' } as T) : item));
+}
+
+/** The name fields of the lists, each with the message that refuses a blank name. */
+export const NAME_FIELDS = {
+  schedule: { field: 'content', message: '作息内容不能为空' },
+  tasks: { field: 'name', message: '任务名不能为空' },
+  goals: { field: 'name', message: '目标名称不能为空' },
+  books: { field: 'name', message: '书名不能为空' },
+  plans: { field: 'name', message: '计划名不能为空' },
+  alarms: { field: 'content', message: '提醒内容不能为空' },
+} as const;
+
+export const CHILD_NAME_MESSAGE = '名字不能为空';
+
+/**
+ * What a name field keeps when it is left: its text without blanks at either end; a blank text is refused
+ * and the name it had when it was entered comes back (trimmed too; empty for a row that never had one).
+ */
+export function settleName(typed: unknown, before: unknown): { name: string; refused: boolean } {
+  const t = typeof typed === 'string' ? typed.trim() : '';
+  if (t !== '') return { name: t, refused: false };
+  return { name: typeof before === 'string' ? before.trim() : '', refused: true };
 }
