@@ -97,8 +97,7 @@ void Service::Impl::registerSiteRoutes() {
             auto stamp = std::filesystem::last_write_time(*file, ec).time_since_epoch().count();
             std::string etag = "\"" + std::to_string(body->size()) + "-" + std::to_string(stamp) + "\"";
             res.set_header("ETag", etag);
-            bool hashed = req.path.rfind("/assets/", 0) == 0;
-            res.set_header("Cache-Control", hashed ? "public, max-age=31536000, immutable" : "no-cache");
+            res.set_header("Cache-Control", cacheControlFor(req.path));
             res.set_header("Vary", "Accept-Encoding");
             if (etagMatches(req.get_header_value("If-None-Match"), etag)) {
                 res.status = 304;
