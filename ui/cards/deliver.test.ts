@@ -51,24 +51,27 @@ describe('delivery in the phone shell', () => {
 describe('sharing in a browser', () => {
   const abort = Object.assign(new Error('Share canceled'), { name: 'AbortError' });
   const refused = Object.assign(new Error('no user gesture'), { name: 'NotAllowedError' });
+  type Share = (data: ShareData) => Promise<void>;
+  const opens: Share = async () => undefined;
+  const refuses: Share = async () => Promise.reject(refused);
   it.each([
     // [case, navigator.share, navigator.canShare answer, sheet opened with the picture, downloaded]
-    ['a phone that shares files opens its share sheet', async () => undefined, true, true, false],
-    ['a browser that shares text only downloads', async () => undefined, false, false, true],
+    ['a phone that shares files opens its share sheet', opens, true, true, false],
+    ['a browser that shares text only downloads', opens, false, false, true],
     ['a browser without the share API downloads', undefined, undefined, false, true],
-    ['a sheet the browser refuses falls back to the download', async () => Promise.reject(refused), true, true, true],
+    ['a sheet the browser refuses falls back to the download', refuses, true, true, true],
   ] as const)('%s', async (_case, share, canShareAnswer, sheet, downloaded) => {
     withWindow({});
-    const shareSpy = share ? vi.fn(share) : undefined;
+    const shareSpy = vi.fn<Share>(share ?? opens);
     const canShare = canShareAnswer === undefined ? undefined : vi.fn(() => canShareAnswer);
-    vi.stubGlobal('navigator', { share: shareSpy, canShare });
+    vi.stubGlobal('navigator', { share: share ? shareSpy : undefined, canShare });
     await expect(shareCardImage(PNG, '我刚专注了 50 分钟')).resolves.toBeUndefined();
     if (sheet) {
-      const data = shareSpy?.mock.calls[0]?.[0] as ShareData;
-      expect(data.text).toBe('我刚专注了 50 分钟');
-      expect(data.files?.map((f) => [f.name, f.type])).toEqual([['Lumora分享卡.png', 'image/png']]);
+      const data = shareSpy.mock.calls[0]?.[0];
+      expect(data?.text).toBe('我刚专注了 50 分钟');
+      expect(data?.files?.map((f) => [f.name, f.type])).toEqual([['Lumora分享卡.png', 'image/png']]);
     } else {
-      expect(shareSpy ?? vi.fn()).not.toHaveBeenCalled();
+      expect(shareSpy).not.toHaveBeenCalled();
     }
     expect(vi.mocked(downloadDataUrl).mock.calls).toEqual(downloaded ? [[PNG, 'Lumora分享卡.png']] : []);
   });
