@@ -36,6 +36,17 @@ describe('Phone-sized screens', () => {
           time: WED,
           store: { ui_prefs: JSON.stringify({ data: { theme: 'warm', big } }) },
         });
+        // The sample week is drawn once the catalogue has come; wait for it before leaving the first page.
+        await page.waitForFunction(
+          () => {
+            const raw = localStorage.getItem('mp_kind_recipe');
+            const data = raw ? JSON.parse(raw).data : null;
+            const plan = typeof data === 'string' ? JSON.parse(data) : data;
+            return Object.values(plan?.weeks?.['0'] ?? {}).some((day) => day.breakfast.length > 0);
+          },
+          null,
+          { timeout: 20000 },
+        );
         const found = [];
         for (const [path, drawn] of PAGES) {
           await page.goto(BASE + path);
