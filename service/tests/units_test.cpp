@@ -254,6 +254,23 @@ TEST(StaticFiles, ResolvesOnlyInsideTheRoot) {
     EXPECT_EQ(http::contentTypeFor("a.unknown"), "application/octet-stream");
 }
 
+// The web edition's files: the worker script is never stored (a stored one would hold back every new build),
+// hashed assets are kept for good, everything else is checked on each use.
+TEST(StaticFiles, CachePolicyByPath) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/sw.js", "no-store"},
+        {"/assets/index-6N08H2B2.js", "public, max-age=31536000, immutable"},
+        {"/index.html", "no-cache"},
+        {"/manifest.webmanifest", "no-cache"},
+        {"/workbox-cec9aabb.js", "no-cache"},
+        {"/icons/pwa-192x192.png", "no-cache"},
+        {"/pages/today/index", "no-cache"},
+        {"/x/sw.js", "no-cache"},
+    };
+    for (auto [path, expected] : cases) EXPECT_EQ(http::cacheControlFor(path), expected) << path;
+    EXPECT_EQ(http::contentTypeFor("dist/manifest.webmanifest"), "application/manifest+json");
+}
+
 // Limits per client address count an IPv6 client by its /64, as one household holds the whole prefix.
 TEST(ClientAddress, IPv6CountsByItsPrefixAndIPv4AsItIs) {
     using http::addressGroup;

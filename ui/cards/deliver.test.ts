@@ -1,6 +1,9 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { saveCardImage, shareCardImage } from './deliver';
+import { downloadDataUrl } from './download';
 import { saveResultText, shareFailedText, shareSuccessText, shareWithReward } from './messages';
+
+vi.mock('./download', async (original) => ({ ...(await original<typeof import('./download')>()), downloadDataUrl: vi.fn() }));
 
 const PNG = 'data:image/png;base64,iVBORw0KGgo=';
 type W = { __LUMORA_HOST__?: unknown; __LUMORA_PHONE__?: unknown };
@@ -11,6 +14,8 @@ function withWindow(w: W): void {
 
 afterEach(() => {
   delete (globalThis as { window?: unknown }).window;
+  vi.unstubAllGlobals();
+  vi.mocked(downloadDataUrl).mockClear();
 });
 
 describe('delivery on the desktop', () => {
@@ -40,6 +45,42 @@ describe('delivery in the phone shell', () => {
     withWindow({ __LUMORA_PHONE__: { platform: 'android' } });
     await expect(saveCardImage(PNG)).rejects.toThrow('NativeBridge 未就绪');
     await expect(shareCardImage(PNG)).rejects.toThrow('NativeBridge 未就绪');
+  });
+});
+
+describe('sharing in a browser', () => {
+  const abort = Object.assign(new Error('Share canceled'), { name: 'AbortError' });
+  const refused = Object.assign(new Error('no user gesture'), { name: 'NotAllowedError' });
+  type Share = (data: ShareData) => Promise<void>;
+  const opens: Share = async () => undefined;
+  const refuses: Share = async () => Promise.reject(refused);
+  it.each([
+    // [case, navigator.share, navigator.canShare answer, sheet opened with the picture, downloaded]
+    ['a phone that shares files opens its share sheet', opens, true, true, false],
+    ['a browser that shares text only downloads', opens, false, false, true],
+    ['a browser without the share API downloads', undefined, undefined, false, true],
+    ['a sheet the browser refuses falls back to the download', refuses, true, true, true],
+  ] as const)('%s', async (_case, share, canShareAnswer, sheet, downloaded) => {
+    withWindow({});
+    const shareSpy = vi.fn<Share>(share ?? opens);
+    const canShare = canShareAnswer === undefined ? undefined : vi.fn(() => canShareAnswer);
+    vi.stubGlobal('navigator', { share: share ? shareSpy : undefined, canShare });
+    await expect(shareCardImage(PNG, '我刚专注了 50 分钟')).resolves.toBeUndefined();
+    if (sheet) {
+      const data = shareSpy.mock.calls[0]?.[0];
+      expect(data?.text).toBe('我刚专注了 50 分钟');
+      expect(data?.files?.map((f) => [f.name, f.type])).toEqual([['Lumora分享卡.png', 'image/png']]);
+    } else {
+      expect(shareSpy).not.toHaveBeenCalled();
+    }
+    expect(vi.mocked(downloadDataUrl).mock.calls).toEqual(downloaded ? [[PNG, 'Lumora分享卡.png']] : []);
+  });
+
+  it('a cancelled sheet rejects and downloads nothing', async () => {
+    withWindow({});
+    vi.stubGlobal('navigator', { share: vi.fn(async () => Promise.reject(abort)), canShare: () => true });
+    await expect(shareCardImage(PNG, 'x')).rejects.toBe(abort);
+    expect(downloadDataUrl).not.toHaveBeenCalled();
   });
 });
 

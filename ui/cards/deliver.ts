@@ -38,30 +38,27 @@ function isAbort(err: unknown): boolean {
   return typeof err === 'object' && err !== null && (err as { name?: unknown }).name === 'AbortError';
 }
 
+/**
+ * The system share sheet with the picture, where the browser can share files (phones, mostly). Answers false
+ * where it cannot, and the caller downloads the picture as before. A cancelled sheet rejects; a sheet the
+ * browser refused (it may, for instance, once the tap that started the share is too long ago) falls back to
+ * the download, so the user still gets the picture.
+ */
 async function webShare(dataUrl: string, text: string): Promise<boolean> {
   const nav = navigator as Navigator & { canShare?: (d: ShareData) => boolean };
-  if (typeof nav.share !== 'function') return false;
-  let file: File | null = null;
+  if (typeof nav.share !== 'function' || typeof nav.canShare !== 'function') return false;
+  let data: ShareData;
   try {
-    file = new File([dataUrlToBlob(dataUrl)], SHARE_FILE_NAME, { type: 'image/png' });
+    data = { files: [new File([dataUrlToBlob(dataUrl)], SHARE_FILE_NAME, { type: 'image/png' })], title: 'Lumora', text };
+    if (!nav.canShare(data)) return false;
   } catch {
-    file = null;
+    return false;
   }
-  if (!file) {
-    // Without the picture the text alone is offered, and nothing the browser says counts as a failure.
-    try {
-      await nav.share({ title: 'Lumora', text });
-    } catch {
-      /* shared what could be shared */
-    }
-    return true;
-  }
-  const withFile: ShareData = { files: [file], title: 'Lumora', text };
-  const data = typeof nav.canShare === 'function' && nav.canShare(withFile) ? withFile : { title: 'Lumora', text };
   try {
     await nav.share(data);
   } catch (err) {
     if (isAbort(err)) throw err;
+    return false;
   }
   return true;
 }

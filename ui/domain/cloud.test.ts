@@ -70,9 +70,7 @@ describe('pushAllToCloud', () => {
     vi.stubGlobal('fetch', async () => {
       throw new TypeError('offline');
     });
-    updateMine({ anonId: 'A' });
-    await syncToCloud();
-    expect(toasts).toEqual(['已同步 0 项，14 项失败']);
+    await expect(pushAllToCloud('A')).resolves.toEqual({ done: 0, fail: 14 });
   });
 });
 
@@ -157,6 +155,20 @@ describe('settings actions', () => {
     expect(loadMine().mode).toBe('real');
     expect(loadKind('tasks')).toEqual([{ id: 'cloud' }]);
     expect(loadKind('alarms')).toEqual([]);
+  });
+
+  it('without the service both say that they need the network; a service error still counts as a failure', async () => {
+    updateMine({ anonId: 'A' });
+    saveKind('tasks', [{ id: 'local' }]);
+    vi.stubGlobal('fetch', async () => {
+      throw new TypeError('Failed to fetch');
+    });
+    await syncToCloud();
+    await expect(pullFromCloud()).resolves.toBe(0);
+    expect(loadKind('tasks')).toEqual([{ id: 'local' }]);
+    cloud({}, [...KINDS]);
+    await syncToCloud();
+    expect(toasts).toEqual(['网络异常，请检查网络后重试', '网络异常，请检查网络后重试', '已同步 0 项，14 项失败']);
   });
 });
 

@@ -5,6 +5,7 @@ import { KINDS, type Kind } from '../core/keys';
 import { loadMine } from '../core/mine';
 import { loadKind, saveKind, setKindChangedAt, kindChangedAt, isPlainObject } from '../core/store';
 import { getCloudData, saveCloudData, type CloudDataReply } from '../services/api';
+import { isApiError, NETWORK_MESSAGE } from '../services/request';
 import { emptyRecipeState } from './meals/state';
 import { rekeyRecipeValue } from './meals/weekKeys';
 import { adoptRestoredKinds, isSampleMode } from './modes';
@@ -17,6 +18,16 @@ export interface PushResult {
 
 /** Uploads all fourteen kinds in parallel (null for a missing one); never rejects. */
 export async function pushAllToCloud(anonId: string): Promise<PushResult> {
+  const { result } = await pushAll(anonId);
+  return result;
+}
+
+/** True when every call failed because the service could not be reached (offline, or the service is down). */
+function allUnreachable(results: readonly PromiseSettledResult<unknown>[]): boolean {
+  return results.length > 0 && results.every((r) => r.status === 'rejected' && isApiError(r.reason) && r.reason.status === 0);
+}
+
+async function pushAll(anonId: string): Promise<{ result: PushResult; unreachable: boolean }> {
   const results = await Promise.allSettled(
     KINDS.map(async (kind) => {
       const value = loadKind(kind);
@@ -24,7 +35,7 @@ export async function pushAllToCloud(anonId: string): Promise<PushResult> {
     }),
   );
   const done = results.filter((r) => r.status === 'fulfilled').length;
-  return { done, fail: results.length - done };
+  return { result: { done, fail: results.length - done }, unreachable: allUnreachable(results) };
 }
 
 interface CloudCopy {
@@ -51,9 +62,9 @@ function writeCopy(copy: CloudCopy): void {
 }
 
 /** Downloads all fourteen kinds in parallel, writing each one the cloud holds; resolves with those kinds. */
-async function pullCopies(anonId: string): Promise<Kind[]> {
+async function pullCopies(anonId: string): Promise<{ written: Kind[]; unreachable: boolean }> {
   const written: Kind[] = [];
-  await Promise.allSettled(
+  const results = await Promise.allSettled(
     KINDS.map(async (kind) => {
       const copy = cloudCopy(kind, await getCloudData(kind, anonId));
       if (!copy) return;
@@ -61,12 +72,12 @@ async function pullCopies(anonId: string): Promise<Kind[]> {
       written.push(kind);
     }),
   );
-  return written;
+  return { written, unreachable: allUnreachable(results) };
 }
 
 /** Downloads all fourteen kinds in parallel, writing each one the cloud holds; resolves with the count. */
 export async function pullAllFromCloud(anonId: string): Promise<number> {
-  return (await pullCopies(anonId)).length;
+  return (await pullCopies(anonId)).written.length;
 }
 
 /** Structural equality of two JSON values; the service may hand object members back in another order. */
@@ -238,10 +249,16 @@ export async function syncToCloud(): Promise<PushResult | null> {
   if (!yes) return null;
   showBusy('同步中');
   let res: PushResult;
+  let unreachable: boolean;
   try {
-    res = await pushAllToCloud(anonId);
+    ({ result: res, unreachable } = await pushAll(anonId));
   } finally {
     hideBusy();
+  }
+  // The cloud copy needs the service: without it nothing was sent, and the user should hear why.
+  if (unreachable) {
+    toast(NETWORK_MESSAGE, { icon: 'none' });
+    return res;
   }
   toast(res.fail > 0 ? `已同步 ${res.done} 项，${res.fail} 项失败` : `已同步 ${res.done} 项`, { icon: 'none' });
   return res;
@@ -258,10 +275,16 @@ export async function pullFromCloud(reloadAll?: () => void): Promise<number | nu
   if (!yes) return null;
   showBusy('拉取中');
   let written: Kind[];
+  let unreachable: boolean;
   try {
-    written = await pullCopies(anonId);
+    ({ written, unreachable } = await pullCopies(anonId));
   } finally {
     hideBusy();
+  }
+  // Not "云端还没有数据": the cloud was never asked.
+  if (unreachable) {
+    toast(NETWORK_MESSAGE, { icon: 'none' });
+    return 0;
   }
   try {
     // The downloaded kinds are the family's own data, also when samples were shown.

@@ -47,7 +47,8 @@ afterEach(async (t) => {
 /**
  * A fresh page in its own context (empty storage).
  * opts.time pins the clock; opts.store pre-fills localStorage (raw texts); opts.host installs a fake desktop bridge;
- * opts.tour lets the guided tour start by itself (otherwise both flows count as seen).
+ * opts.tour lets the guided tour start by itself (otherwise both flows count as seen); opts.serviceWorkers 'allow' lets
+ * the offline worker register; opts.base opens the page on another service than the shared one.
  * Any uncaught error on a page of the context fails the test when the context closes, unless
  * opts.expectErrors is true: the test then reads `errors` (messages, in order) and checks them itself.
  */
@@ -58,6 +59,9 @@ export async function openPage(path = '/', opts = {}) {
     acceptDownloads: true,
     locale: 'zh-CN',
     timezoneId: 'Asia/Shanghai',
+    // The web edition's offline worker answers some service requests itself, out of reach of page.route;
+    // tests about other things run without it (webapp.e2e.mjs checks the worker).
+    serviceWorkers: opts.serviceWorkers ?? 'block',
   });
   const errors = [];
   const record = { path, errors, expectErrors: opts.expectErrors === true, closeContext: context.close.bind(context) };
@@ -105,7 +109,7 @@ export async function openPage(path = '/', opts = {}) {
       };
     });
   }
-  await page.goto(BASE + path);
+  await page.goto((opts.base ?? BASE) + path);
   return { page, context, errors };
 }
 

@@ -41,16 +41,16 @@ export const FIXED_CAPTCHA_ANSWER = 'KP7X';
 
 /**
  * opts.dataDir: another data folder; opts.updateManifest: the releases the update check answers from;
- * opts.extraArgs: further command-line options (rate limits, for instance).
+ * opts.extraArgs: further command-line options (rate limits, for instance); opts.webRoot: another build to serve.
  */
-export async function startService({ dataDir, updateManifest, extraArgs = [] } = {}) {
+export async function startService({ dataDir, updateManifest, extraArgs = [], webRoot: root = webRoot } = {}) {
   const bin = findService();
   const work = mkdtempSync(join(tmpdir(), 'lumora-e2e-'));
   const args = [
     '--host', '127.0.0.1',
     '--port', '0',
     '--db', join(work, 'lumora.db'),
-    '--web-root', webRoot,
+    '--web-root', root,
     '--dev-identity',
     '--fixed-captcha-answer', FIXED_CAPTCHA_ANSWER,
   ];

@@ -5,6 +5,7 @@ import { completeWebSignInReturn } from '../domain/account';
 import { initAlarmEngine } from '../domain/alarmEngine';
 import { ensureSampleOnce } from '../domain/sample';
 import { watchInstallOffer } from './installPrompt';
+import { registerOfflineWorker } from './offlineWorker';
 
 export interface StartupStep {
   name: string;
@@ -77,6 +78,8 @@ export const STARTUP_STEPS: readonly StartupStep[] = [
   { name: 'selection clearing', run: () => installSelectionClearing() },
   // The browser's install offer comes early; it is kept for the card shown after the main tour.
   { name: 'install offer', run: () => watchInstallOffer() },
+  // The web edition keeps its files for offline use; the desktop window never registers a worker.
+  { name: 'offline worker', run: () => registerOfflineWorker() },
   // Its synchronous part (the marker, the default records) lands before the first page draws.
   { name: 'first-start check', run: () => ensureSampleOnce() },
   { name: 'web sign-in return', run: () => handleWebSignInReturn() },

@@ -78,34 +78,34 @@ void Service::Impl::registerSiteRoutes() {
                }));
 
     // The web edition: files of the web root, with client-side routes falling back to index.html.
-    server.Get(
-        R"(/.*)", guarded([this](const Request& req, Response& res) {
-            if (req.path.rfind("/api/", 0) == 0 || options.webRoot.empty())
-                return sendError(res, ApiError{404, "not_found", "接口不存在"});
-            auto file = resolveInsideRoot(options.webRoot, req.path);
-            if (!file) return sendError(res, badRequest("invalid path", "路径不合法"));
-            std::error_code ec;
-            if (std::filesystem::is_directory(*file, ec)) file = *file + "/index.html";
-            if (!std::filesystem::is_regular_file(*file, ec)) {
-                if (!isRouteLike(req.path)) return sendError(res, ApiError{404, "not_found", "文件不存在"});
-                file = resolveInsideRoot(options.webRoot, "/index.html");
-                if (!file || !std::filesystem::is_regular_file(*file, ec))
-                    return sendError(res, ApiError{404, "not_found", "文件不存在"});
-            }
-            auto body = domain::readFile(*file);
-            if (!body) return sendError(res, ApiError{404, "not_found", "文件不存在"});
-            auto stamp = std::filesystem::last_write_time(*file, ec).time_since_epoch().count();
-            std::string etag = "\"" + std::to_string(body->size()) + "-" + std::to_string(stamp) + "\"";
-            res.set_header("ETag", etag);
-            bool hashed = req.path.rfind("/assets/", 0) == 0;
-            res.set_header("Cache-Control", hashed ? "public, max-age=31536000, immutable" : "no-cache");
-            res.set_header("Vary", "Accept-Encoding");
-            if (etagMatches(req.get_header_value("If-None-Match"), etag)) {
-                res.status = 304;
-                return;
-            }
-            res.set_content(std::move(*body), contentTypeFor(*file));
-        }));
+    server.Get(R"(/.*)", guarded([this](const Request& req, Response& res) {
+                   if (req.path.rfind("/api/", 0) == 0 || options.webRoot.empty())
+                       return sendError(res, ApiError{404, "not_found", "接口不存在"});
+                   auto file = resolveInsideRoot(options.webRoot, req.path);
+                   if (!file) return sendError(res, badRequest("invalid path", "路径不合法"));
+                   std::error_code ec;
+                   if (std::filesystem::is_directory(*file, ec)) file = *file + "/index.html";
+                   if (!std::filesystem::is_regular_file(*file, ec)) {
+                       if (!isRouteLike(req.path))
+                           return sendError(res, ApiError{404, "not_found", "文件不存在"});
+                       file = resolveInsideRoot(options.webRoot, "/index.html");
+                       if (!file || !std::filesystem::is_regular_file(*file, ec))
+                           return sendError(res, ApiError{404, "not_found", "文件不存在"});
+                   }
+                   auto body = domain::readFile(*file);
+                   if (!body) return sendError(res, ApiError{404, "not_found", "文件不存在"});
+                   auto stamp = std::filesystem::last_write_time(*file, ec).time_since_epoch().count();
+                   std::string etag =
+                       "\"" + std::to_string(body->size()) + "-" + std::to_string(stamp) + "\"";
+                   res.set_header("ETag", etag);
+                   res.set_header("Cache-Control", cacheControlFor(req.path));
+                   res.set_header("Vary", "Accept-Encoding");
+                   if (etagMatches(req.get_header_value("If-None-Match"), etag)) {
+                       res.status = 304;
+                       return;
+                   }
+                   res.set_content(std::move(*body), contentTypeFor(*file));
+               }));
 }
 
 }  // namespace lumora::http

@@ -63,6 +63,12 @@ std::string contentTypeFor(const std::string& path) {
     return it == types.end() ? "application/octet-stream" : it->second;
 }
 
+std::string cacheControlFor(const std::string& requestPath) {
+    if (requestPath == "/sw.js") return "no-store";
+    if (requestPath.rfind("/assets/", 0) == 0) return "public, max-age=31536000, immutable";
+    return "no-cache";
+}
+
 bool isRouteLike(const std::string& requestPath) {
     auto slash = requestPath.rfind('/');
     auto last = requestPath.substr(slash == std::string::npos ? 0 : slash + 1);
