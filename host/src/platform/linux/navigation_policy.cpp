@@ -112,16 +112,22 @@ void tell_page(WebKitDownload* download, bool ok, const std::string& error) {
     WebKitURIRequest* request = webkit_download_get_request(download);
     const char* url = request ? webkit_uri_request_get_uri(request) : nullptr;
     if (!view) return;
-    const nlohmann::json detail = {{"url", to_valid_utf8(url ? url : "")}, {"ok", ok}, {"error", to_valid_utf8(error)}};
-    const std::string script = "window.dispatchEvent(new CustomEvent('lumora-download', { detail: " +
-                               detail.dump(-1, ' ', true) + " }));";
-    webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    const nlohmann::json detail = {
+        {"url", to_valid_utf8(url ? url : "")}, {"ok", ok}, {"error", to_valid_utf8(error)}};
+    const std::string script =
+        "window.dispatchEvent(new CustomEvent('lumora-download', { detail: " + detail.dump(-1, ' ', true) +
+        " }));";
+    webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr);
 }
 
 void on_download_failed(WebKitDownload* download, GError* error, gpointer) {
     g_object_set_data(G_OBJECT(download), kFailedKey, GINT_TO_POINTER(1));
     const auto* refusal = static_cast<const char*>(g_object_get_data(G_OBJECT(download), kRefusalKey));
-    tell_page(download, false, refusal ? refusal : error && error->message ? error->message : "download failed");
+    tell_page(download, false,
+              refusal                   ? refusal
+              : error && error->message ? error->message
+                                        : "download failed");
     // The claimed file stays only if it received something; an empty claim is ours to take back.
     const char* uri = webkit_download_get_destination(download);
     if (!uri) return;
