@@ -5,7 +5,8 @@
 # Usage: bench/service/run.sh [build-dir]   (default: build-service next to the repository root)
 #   ROUNDS=3        rounds; every configuration runs once per round, in turn, and the medians are reported
 #   DURATION=10s    each wrk run
-#   BASELINE=FILE   another lumora-service binary (an older build) measured side by side on SQLite
+#   BASELINE=FILE   another lumora-service binary (an older build) measured side by side, on SQLite and, when
+#                   the PostgreSQL runs are on, on PostgreSQL
 #   POSTGRES=0      leave out the PostgreSQL runs (default: on when the server programs are installed); they
 #                   use a throwaway server with fsync on (service/tests/postgres/server.sh --durable), a
 #                   fresh database per round
@@ -39,6 +40,7 @@ configs+=("sqlite")
 if [ "$postgres" = 1 ]; then
   "$repo/service/tests/postgres/server.sh" start "$tmp/pg" --durable
   pgurl="$(sed -n 1p "$tmp/pg")"
+  [ -n "${BASELINE:-}" ] && configs+=("baseline-pg")
   configs+=("postgresql")
 fi
 
@@ -53,9 +55,11 @@ measure() {
   case "$config" in
     baseline-sqlite) exe="$BASELINE"; db=(--db "$tmp/$config-$round.db") ;;
     sqlite) db=(--db "$tmp/$config-$round.db") ;;
-    postgresql)
-      psql -q "$pgurl" -c "CREATE SCHEMA r$round" >/dev/null
-      db=(--database "$pgurl?options=-c%20search_path%3Dr$round") ;;
+    postgresql | baseline-pg)
+      [ "$config" = baseline-pg ] && exe="$BASELINE"
+      local schema="${config//-/_}_$round"
+      psql -q "$pgurl" -c "CREATE SCHEMA $schema" >/dev/null
+      db=(--database "$pgurl?options=-c%20search_path%3D$schema") ;;
   esac
   # wrk's 64 connections all come from one address: the per-address caps are raised for the load test.
   "$exe" --port 0 "${db[@]}" --data "$repo/service/data" --no-web --max-connections-per-address 256 \

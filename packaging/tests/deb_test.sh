@@ -221,6 +221,16 @@ printf '%s\n' "${unit_env[@]}" | grep -qx 'LUMORA_PORT=8787' || fail "the unit d
 printf '%s\n' "${unit_env[@]}" | grep -qx 'LUMORA_DB=/var/lib/lumora-service/lumora.db' ||
   fail "the unit does not keep its database in the state folder"
 grep -v '^\s*\(#\|$\)' "$root/etc/default/lumora-service" && fail "the shipped /etc/default file sets something"
+# The operator fills in who runs the service on the two lines the file offers for it. systemd reads the
+# file as NAME=VALUE lines, comments skipped and surrounding quotes taken off; so does this test.
+sed -i -e 's/^#LUMORA_OPERATOR_NAME=$/LUMORA_OPERATOR_NAME="星光家庭 工作室"/' \
+  -e 's/^#LUMORA_OPERATOR_CONTACT=$/LUMORA_OPERATOR_CONTACT=privacy@example.org/' "$root/etc/default/lumora-service"
+operator_env=()
+while IFS='=' read -r key value; do
+  value="${value%\"}"
+  operator_env+=("$key=${value#\"}")
+done < <(grep -v '^\s*\(#\|$\)' "$root/etc/default/lumora-service")
+[ "${#operator_env[@]}" = 2 ] || fail "the settings file offers no LUMORA_OPERATOR_NAME and LUMORA_OPERATOR_CONTACT lines"
 state="$work/state"
 mkdir -p "$state" "$work/service-home"
 # A release the installed manifest alone announces: the answer below proves which data folder is read.
@@ -231,7 +241,8 @@ manifest = json.load(open(path))
 manifest["platforms"]["linux"]["version"] = "99.0.0"
 json.dump(manifest, open(path, "w"), ensure_ascii=False)
 PY
-env -i PATH=/usr/bin:/bin HOME="$work/service-home" "${unit_env[@]}" LUMORA_PORT=0 LUMORA_DB="$state/lumora.db" \
+env -i PATH=/usr/bin:/bin HOME="$work/service-home" "${unit_env[@]}" "${operator_env[@]}" LUMORA_PORT=0 \
+  LUMORA_DB="$state/lumora.db" \
   "${exec_start[@]}" >"$work/service.out" 2>"$work/service.err" &
 service_pid=$!
 pids+=("$service_pid")
@@ -259,6 +270,10 @@ assert {r["id"] for r in recipes["list"]} == ids, "the catalogue is not the inst
 assert len(ids) > 0
 status, body = get("/")
 assert status == 200 and body == open(share + "/web/index.html", "rb").read(), "/ is not the installed web edition"
+status, body = get("/policy/lumora/privacy")
+page = body.decode()
+assert status == 200 and "星光家庭 工作室" in page and "privacy@example.org" in page, "the operator from /etc/default is not in the privacy policy"
+assert "未设置" not in page, "the privacy policy still shows a placeholder"
 request = urllib.request.Request(
     address + "/api/update/check",
     data=json.dumps({"product": "lumora", "platform": "deskhost", "currentVersion": "1.4.0"}).encode(),

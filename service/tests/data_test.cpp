@@ -91,14 +91,70 @@ TEST(Accounts, DeletionRemovesEverythingOfThatIdentifierOnly) {
     // The installation may remember a name that was changed elsewhere; the identifier alone decides.
     ASSERT_EQ(svc.postAs(a, "/api/mine/delete-account", {{"username", "old-name"}}).status, 200);
 
-    EXPECT_EQ(svc.getAs(a, "/api/mine/data?kind=tasks").body["data"], nullptr);
-    EXPECT_FALSE(svc.getAs(a, "/api/mine/feedback/last").body.contains("feedback"));
+    EXPECT_EQ(svc.getAs(a, "/api/mine/data?kind=tasks").status, 410);
+    EXPECT_EQ(svc.getAs(a, "/api/mine/feedback/last").status, 410);
     EXPECT_EQ(svc.post("/api/mine/login", {{"username", "leo"}, {"password", "abc123"}}).status, 401);
     EXPECT_EQ(svc.get("/api/mine/features").body["features"][2]["votes"], 0);
     EXPECT_EQ(svc.getAs(b, "/api/mine/data?kind=tasks").body["data"], json({1, 2}));
     EXPECT_TRUE(svc.getAs(b, "/api/mine/feedback/last").body.contains("feedback"));
     // The name is free again.
     EXPECT_EQ(svc.postAs(b, "/api/mine/bind", {{"username", "leo"}, {"password", "abc123"}}).status, 200);
+}
+
+// Another computer still signed in to a deleted account must learn that it ended, and must not bring it
+// back: every call that names the identifier answers 410 "account_deleted", stores nothing and makes no row,
+// also after a restart of the service.
+TEST(Accounts, ADeletedIdentifierStaysDeletedOnEveryCall) {
+    TestDatabase db;
+    std::string gone = newAnonId(), other = newAnonId();
+    {
+        TestService svc([](ServiceOptions& o) { o.devIdentity = true; }, db.target());
+        ASSERT_EQ(svc.postAs(gone, "/api/mine/bind", {{"username", "nora"}, {"password", "abc123"}}).status,
+                  200);
+        ASSERT_EQ(svc.postAs(gone, "/api/mine/delete-account", {{"username", "nora"}}).status, 200);
+        // Deleting again (the other computer does the same) still answers ok.
+        EXPECT_EQ(svc.postAs(gone, "/api/mine/delete-account", {{"username", ""}}).status, 200);
+    }
+    TestService svc([](ServiceOptions& o) { o.devIdentity = true; }, db.target());
+    auto devCode = [&](const std::string& subject) {
+        return svc.get("/api/dev/identity/code?provider=wx&user=" + subject).body["code"];
+    };
+    struct Call {
+        const char* path;
+        json body;  // null: a GET
+    } calls[] = {
+        {"/api/mine/sync", nullptr},
+        {"/api/mine/data?kind=tasks", nullptr},
+        {"/api/mine/feedback/last", nullptr},
+        {"/api/mine/data", {{"kind", "tasks"}, {"data", {1, 2}}, {"product", "lumora"}}},
+        {"/api/mine/profile", {{"logo", ""}, {"title", "家"}}},
+        {"/api/mine/set-personalize", {{"personalRec", false}}},
+        {"/api/mine/bind", {{"username", "nora2"}, {"password", "abc123"}}},
+        {"/api/mine/rename", {{"username", "nora3"}}},
+        {"/api/mine/change-password", {{"currentPwd", "abc123"}, {"newPwd", "xyz789"}}},
+        {"/api/mine/share", json::object()},
+        {"/api/mine/review", json::object()},
+        {"/api/mine/invite", {{"code", "ABCDEF"}}},
+        {"/api/mine/features/vote", {{"featureId", "print"}}},
+        {"/api/feedback", {{"content", "还在吗"}}},
+        {"/api/mine/wx-web-login", {{"code", devCode("wxnora")}, {"platform", "web"}}},
+    };
+    for (auto& c : calls) {
+        auto r = c.body.is_null() ? svc.getAs(gone, c.path) : svc.postAs(gone, c.path, c.body);
+        EXPECT_EQ(r.status, 410) << c.path << " " << r.raw;
+        EXPECT_EQ(r.body["error"], "account_deleted") << c.path;
+        EXPECT_EQ(r.body["message"], "该账号已注销") << c.path;
+    }
+    // Nothing was stored and no row came back: the sign-in table shows the name free, the wx identity
+    // unbound, and the identifier still answers 410.
+    EXPECT_EQ(svc.post("/api/mine/login", {{"username", "nora2"}, {"password", "abc123"}}).status, 401);
+    auto wx = svc.postAs(other, "/api/mine/wx-web-login", {{"code", devCode("wxnora")}, {"platform", "web"}});
+    ASSERT_EQ(wx.status, 200) << wx.raw;
+    EXPECT_EQ(wx.body["anonId"], other);
+    EXPECT_EQ(svc.getAs(gone, "/api/mine/sync").status, 410);
+    // Other identifiers carry on as before.
+    EXPECT_EQ(svc.postAs(other, "/api/mine/data", {{"kind", "tasks"}, {"data", {3}}}).status, 200);
+    EXPECT_EQ(svc.getAs(other, "/api/mine/data?kind=tasks").body["data"], json({3}));
 }
 
 TEST(Profile, PersonalisationAndTextCheck) {
@@ -137,7 +193,7 @@ TEST(Store, MigratesToTheCurrentSchemaAndRefusesANewerOne) {
     { TestService svc({}, db.target()); }
     {
         auto storage = db.open();
-        EXPECT_EQ(storage->schemaVersion(), 4);
+        EXPECT_EQ(storage->schemaVersion(), 5);
         storage->read([&](store::Session& s) {
             if (db.postgres()) return;
             auto mode = s.prepare("PRAGMA journal_mode");

@@ -64,22 +64,27 @@ std::vector<Outcome> batchOf(store::Storage& storage, int count, int graceMs, Wr
     return out;
 }
 
-// Inside one group commit, a write that fails (a unique key, an exception of its own, a refusal) takes back
-// only its own changes; the writes around it are committed and acknowledged.
+// Inside one group commit, a write that fails (a unique key, also one sent without waiting for its answer;
+// an exception of its own; a refusal) takes back only its own changes; the writes around it are committed
+// and acknowledged.
 TEST(Storage, AFailingWriteFailsAloneInsideItsBatch) {
     TestDatabase db;
     auto storage = db.open();
-    enum Kind { Good, Duplicate, Throws, Refuses };
-    const int kWrites = 16;
+    enum Kind { Good, Duplicate, Throws, Refuses, DuplicateUnawaited, kKinds };
+    const int kWrites = 20;
     bool batched = false;
     for (int round = 0; round < 10 && !batched; ++round) {
         const std::string prefix = "R" + std::to_string(round) + "-";
         auto outcomes = batchOf(*storage, kWrites, 5 * (round + 1), [&](int i, Outcome& o) {
-            const Kind kind = static_cast<Kind>(i % 4);
+            const Kind kind = static_cast<Kind>(i % kKinds);
             const std::string id = prefix + std::to_string(i);
             storage->write([&](store::Session& s) {
                 insertRow(s, id);
                 if (kind == Duplicate) insertRow(s, id);
+                if (kind == DuplicateUnawaited)
+                    s.prepare("INSERT INTO cloud_data(anon_id,kind,data,updated_at) VALUES(?,'tasks','[]',1)")
+                        .bind(1, id)
+                        .runLater();
                 if (kind == Throws) throw std::runtime_error("refused by the caller");
                 if (kind == Good) {
                     int64_t committed = -1;
@@ -97,10 +102,11 @@ TEST(Storage, AFailingWriteFailsAloneInsideItsBatch) {
         });
         for (int i = 0; i < kWrites; ++i) {
             const auto& o = outcomes[static_cast<size_t>(i)];
-            const Kind kind = static_cast<Kind>(i % 4);
+            const Kind kind = static_cast<Kind>(i % kKinds);
             const std::string id = prefix + std::to_string(i);
             EXPECT_EQ(present.count(id), kind == Good ? 1u : 0u) << id;
-            EXPECT_EQ(o.threw, kind == Duplicate || kind == Throws) << id << " " << o.what;
+            EXPECT_EQ(o.threw, kind == Duplicate || kind == Throws || kind == DuplicateUnawaited)
+                << id << " " << o.what;
             if (kind == Throws) EXPECT_EQ(o.what, "refused by the caller");
             batched = batched || o.sawNeighbours;
         }
@@ -216,7 +222,7 @@ TEST(SqliteFile, UpgradesADatabaseOfTheFirstRelease) {
     std::string error;
     auto storage = store::openStorage(db, store::StorageOptions{}, error);
     ASSERT_TRUE(storage) << error;
-    EXPECT_EQ(storage->schemaVersion(), 4);
+    EXPECT_EQ(storage->schemaVersion(), 5);  // up to the newest step (5: deleted_accounts)
     EXPECT_EQ(storage->integrityCheck(), "ok");
     storage->read([&](store::Session& s) {
         auto st = s.prepare("SELECT count(*), sum(points) FROM growth_log");

@@ -1,5 +1,6 @@
 // Browser downloads: generated files as blobs, data addresses decoded into a blob so large pictures are not
 // limited by the length of a link address.
+import { saveDownload } from '../core/download';
 
 /** The base64 content of a data address: everything after its first comma. */
 export function base64Of(dataUrl: string): string {
@@ -26,15 +27,5 @@ export function downloadDataUrl(dataUrl: string, fileName: string): void {
 
 /** Hands a blob to the browser (or the desktop web view) as a file download. */
 export function downloadBlob(blob: Blob, fileName: string): void {
-  const url = URL.createObjectURL(blob);
-  const a = document.createElement('a');
-  a.href = url;
-  a.download = fileName;
-  a.rel = 'noopener';
-  a.style.display = 'none';
-  document.body.appendChild(a);
-  a.click();
-  a.remove();
-  // The browser has taken the blob once the click is handled; give it a moment before letting go.
-  setTimeout(() => URL.revokeObjectURL(url), 30_000);
+  void saveDownload(blob, fileName);
 }

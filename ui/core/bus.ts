@@ -1,7 +1,9 @@
 // Process-wide synchronous publish/subscribe channel.
 // 'data:replaced': whole kinds were written from outside the page on show (the cloud copy after a sign-in),
 // so a page holding copies of them reads them again.
-export type BusEvent = 'ui:changed' | 'tour:ended' | 'data:replaced';
+// 'account:deleted': the service answered that the account of the identifier in the payload was deleted
+// (on another computer), so this installation signs out of it.
+export type BusEvent = 'ui:changed' | 'tour:ended' | 'data:replaced' | 'account:deleted';
 type Handler = (payload?: unknown) => void;
 
 const handlers = new Map<string, Handler[]>();

@@ -71,3 +71,37 @@ export function hostOpen(target: string): boolean {
     return false;
   }
 }
+
+/** How the desktop program's save of one download ended. */
+export interface HostDownloadOutcome {
+  ok: boolean;
+  /** The host's reason when it failed ('' otherwise). */
+  error: string;
+}
+
+/** The event the desktop program raises on the window once a download has been written or has failed. */
+export const HOST_DOWNLOAD_EVENT = 'lumora-download';
+
+/**
+ * Waits for the desktop program to say how the download of `url` (the page's blob: or data: address) ended.
+ * Start waiting before the download is started. Without an answer within `timeoutMs` the outcome is
+ * unknown, which counts as a failure: a file is only reported as saved when the program said so.
+ */
+export function hostDownloadOutcome(url: string, timeoutMs = 60_000): Promise<HostDownloadOutcome> {
+  return new Promise((resolve) => {
+    const done = (outcome: HostDownloadOutcome) => {
+      window.removeEventListener(HOST_DOWNLOAD_EVENT, onEvent);
+      clearTimeout(timer);
+      resolve(outcome);
+    };
+    const onEvent = (e: Event) => {
+      const detail = (e as CustomEvent<unknown>).detail;
+      if (detail === null || typeof detail !== 'object') return;
+      const d = detail as Record<string, unknown>;
+      if (d.url !== url) return;
+      done({ ok: d.ok === true, error: typeof d.error === 'string' ? d.error : '' });
+    };
+    const timer = setTimeout(() => done({ ok: false, error: 'no answer from the desktop program' }), timeoutMs);
+    window.addEventListener(HOST_DOWNLOAD_EVENT, onEvent);
+  });
+}

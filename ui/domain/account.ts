@@ -1,6 +1,7 @@
 // Sign-in and the account: the sign-in flows (user name, WeChat, Douyin), writing a sign-in reply and the
 // account state into the personal record, sign-out, account deletion and the account's error texts.
-import { publish } from '../core/bus';
+import { publish, subscribe } from '../core/bus';
+import { toast } from '../core/feedback';
 import {
   clearAccountResidue, ensureAnonId, loadMine, saveMine, updateMine, type Growth, type Mine,
 } from '../core/mine';
@@ -492,4 +493,26 @@ export function douyinOutcome(origin: string, data: unknown, state: string, site
   if (data.state !== state) return { errMsg: '登录校验失败，请重新发起抖音登录' };
   if (!nonEmptyText(data.code)) return { errMsg: '抖音授权未完成，请重试' };
   return { code: data.code };
+}
+
+export const DELETED_ELSEWHERE_PREFIX = '账号已在其他设备注销，';
+
+/**
+ * The service answered that the account of `anonId` was deleted, on another computer. When that is still
+ * this installation's account, it signs out as "退出登录" does (the family's data parked, the samples in,
+ * the identifier dropped so nothing more goes to the service under it) and answers the toast that says
+ * why; otherwise (an answer to an older call, a second answer of the same batch) null.
+ */
+export async function signOutDeletedAccount(anonId: unknown): Promise<string | null> {
+  if (!nonEmptyText(anonId) || loadMine().anonId !== anonId) return null;
+  return DELETED_ELSEWHERE_PREFIX + (await signOut());
+}
+
+/** From start-up on: whenever a call learns that the account was deleted, sign out and say why. */
+export function watchDeletedAccount(): void {
+  subscribe('account:deleted', (anonId) => {
+    void signOutDeletedAccount(anonId).then((text) => {
+      if (text) toast(text, { duration: 4000 });
+    });
+  });
 }

@@ -1,5 +1,6 @@
 // The backup file: every kind record as plain JSON, exported to disk and imported back by replacing
 // whole kinds.
+import { exportFile } from '../core/download';
 import { confirmDialog, toast } from '../core/feedback';
 import { KIND_PREFIX, KINDS } from '../core/keys';
 import { getProfile } from './profile';
@@ -48,21 +49,9 @@ export function backupFileName(now: Date = new Date()): string {
   return `Lumora设置_${safe || '我'}_${dateStr(now).replace(/-/g, '')}.json`;
 }
 
-/** Offers the backup as a download and confirms with a toast. */
-export function exportAll(): void {
-  const text = backupText();
-  const name = backupFileName();
-  const blob = new Blob([text], { type: 'application/json' });
-  const url = URL.createObjectURL(blob);
-  const a = document.createElement('a');
-  a.href = url;
-  a.download = name;
-  a.style.display = 'none';
-  document.body.appendChild(a);
-  a.click();
-  a.remove();
-  setTimeout(() => URL.revokeObjectURL(url), 1000);
-  toast('已导出到下载目录', { icon: 'none' });
+/** Offers the backup as a download and, once the file is written (or not), says so with a toast. */
+export async function exportAll(): Promise<boolean> {
+  return exportFile(new Blob([backupText()], { type: 'application/json' }), backupFileName());
 }
 
 export type ParsedBackup = { ok: true; data: Record<string, unknown> } | { ok: false };

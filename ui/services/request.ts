@@ -1,5 +1,6 @@
 // The one way the interface talks to the service: JSON both ways, the product header, an optional
 // anonymous-id header and a 15 s limit. This is the only module that calls fetch for the service.
+import { publish } from '../core/bus';
 import { config } from '../core/config';
 
 export interface ApiError {
@@ -15,6 +16,8 @@ export interface RequestOptions {
 
 export const REQUEST_TIMEOUT_MS = 15_000;
 export const NETWORK_MESSAGE = '网络异常，请检查网络后重试';
+/** The service's code for an identifier whose account was deleted (status 410). */
+export const ACCOUNT_DELETED = 'account_deleted';
 
 export function networkError(): ApiError {
   return { status: 0, json: { error: 'network', message: NETWORK_MESSAGE } };
@@ -76,7 +79,16 @@ export async function request<T = unknown>(path: string, options: RequestOptions
     return (parsed.ok ? parsed.value : null) as T | null;
   }
   const err: ApiError = { status, json: parsed.ok ? asObject(parsed.value) : {} };
+  // Whichever call learns it first, the installation signs out of a deleted account.
+  if (status === 410 && err.json.error === ACCOUNT_DELETED) publish('account:deleted', namedIdentifier(opts));
   throw err;
+}
+
+/** The identifier a call names: its x-anon-id header, else the body's anonId; '' when none. */
+function namedIdentifier(opts: RequestOptions): string {
+  if (typeof opts.anonId === 'string' && opts.anonId !== '') return opts.anonId;
+  const fromBody = asObject(opts.body).anonId;
+  return typeof fromBody === 'string' ? fromBody : '';
 }
 
 /** The text a caller shows for a failure: the service's message, else the caller's own text. */

@@ -5,7 +5,15 @@ afterEach(() => vi.restoreAllMocks());
 
 describe('start-up steps', () => {
   it('keep their order: alarm engine, selection clearing, first-start check, web sign-in return', () => {
-    expect(STARTUP_STEPS.map((s) => s.name)).toEqual(['alarm engine', 'selection clearing', 'install offer', 'offline worker', 'first-start check', 'web sign-in return']);
+    expect(STARTUP_STEPS.map((s) => s.name)).toEqual([
+      'alarm engine',
+      'selection clearing',
+      'install offer',
+      'offline worker',
+      'first-start check',
+      'web sign-in return',
+      'deleted account',
+    ]);
   });
 
   it('a throwing or rejecting step is reported under its name and the next one still runs', async () => {

@@ -1,7 +1,7 @@
 // Start-up, run once when the interface loads. Every step is isolated: a failing step never stops the rest,
 // and its failure is written to the console under the step's name so that it never goes unnoticed.
 import { config } from '../core/config';
-import { completeWebSignInReturn } from '../domain/account';
+import { completeWebSignInReturn, watchDeletedAccount } from '../domain/account';
 import { initAlarmEngine } from '../domain/alarmEngine';
 import { ensureSampleOnce } from '../domain/sample';
 import { watchInstallOffer } from './installPrompt';
@@ -83,6 +83,7 @@ export const STARTUP_STEPS: readonly StartupStep[] = [
   // Its synchronous part (the marker, the default records) lands before the first page draws.
   { name: 'first-start check', run: () => ensureSampleOnce() },
   { name: 'web sign-in return', run: () => handleWebSignInReturn() },
+  { name: 'deleted account', run: () => watchDeletedAccount() },
 ];
 
 export function runStartup(): void {

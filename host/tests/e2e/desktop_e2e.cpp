@@ -750,6 +750,67 @@ TEST_F(Desktop, DownloadsLandInTheDownloadsFolder) {
     EXPECT_EQ(wait_for_file(exit_file.string(), std::chrono::seconds(30)), "0\n");
 }
 
+// From its first run on the page: every toast the page shows, in order, in window.__toasts.
+const std::string kRecordToasts = R"JS(
+        if (!window.__toasts) {
+          window.__toasts = [];
+          new MutationObserver(() => {
+            const t = document.querySelector(".toast");
+            const text = t ? t.textContent.trim() : "";
+            if (text && window.__toasts[window.__toasts.length - 1] !== text) window.__toasts.push(text);
+          }).observe(document.body, { subtree: true, childList: true, characterData: true });
+        })JS";
+
+// A backup the window cannot write is reported as not written: the page hears the failure from the window
+// and shows it instead of "已导出到下载目录", and no file is left behind.
+TEST_F(Desktop, ADownloadThatCannotBeWrittenIsReportedAsFailed) {
+    // A read-only downloads folder. Root writes into one all the same, so then the folder lies beneath a
+    // plain file, where nobody can write.
+    const bool root = ::geteuid() == 0;
+    const auto downloads = root ? home_ / "home" / "plain-file" / "Downloads" : home_ / "home" / "Downloads";
+    if (root) {
+        std::ofstream(home_ / "home" / "plain-file") << "not a folder";
+    } else {
+        fs::create_directories(downloads);
+        fs::permissions(downloads, fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    std::ofstream(home_ / "config" / "user-dirs.dirs")
+        << "XDG_DOWNLOAD_DIR=\"" << downloads.string() << "\"\n";
+    const auto exit_file = home_ / "exit-code";
+    auto session = launch(exit_file);
+    ASSERT_TRUE(session);
+    ASSERT_EQ(wait_for_script(*session, "return localStorage.getItem('mp_kind_companionHistory') !== null;",
+                              true, std::chrono::seconds(30)),
+              true);
+    ASSERT_EQ(session->execute(R"JS(
+        localStorage.setItem("mp_tour_seen_flows_v1", JSON.stringify({ data: JSON.stringify(["main", "settings"]) }));
+        localStorage.setItem("mp_privacy_gate", JSON.stringify({ data: true }));
+        location.assign("/pages/settings/index");
+        return true;)JS"),
+              true);
+    const std::string click_export = R"JS(
+        const card = document.querySelector("[data-card=settings-data]");
+        const button = card && [...card.querySelectorAll("button")].find((b) => b.textContent.trim() === "📤 导出");
+        if (!button) return false;
+        button.click();
+        return true;)JS";
+    ASSERT_EQ(wait_for_script(*session, "return !!document.querySelector('[data-card=settings-data]');", true,
+                              std::chrono::seconds(20)),
+              true);
+    ASSERT_EQ(session->execute(kRecordToasts + "return true;"), true);
+    ASSERT_EQ(session->execute(click_export), true);
+    const json failed = json::array({"导出失败：文件没有写入下载目录，请检查磁盘空间和文件夹权限"});
+    EXPECT_EQ(wait_for_script(*session, "return window.__toasts;", failed, std::chrono::seconds(20)), failed);
+    if (!root) {
+        EXPECT_TRUE(fs::is_empty(downloads));
+        fs::permissions(downloads, fs::perms::owner_all);
+    }
+    EXPECT_EQ(session->execute("return location.href;"), "lumora://app/pages/settings/index");
+
+    session->end();
+    EXPECT_EQ(wait_for_file(exit_file.string(), std::chrono::seconds(30)), "0\n");
+}
+
 // The settings page's backup file through the desktop window: "📤 导出" saves every kind into the downloads
 // folder, and "📥 导入" takes that file back (the file input is given the path, as a file chooser would)
 // and writes every record back exactly as it was, with the page showing the restored lists.
@@ -806,7 +867,7 @@ TEST_F(Desktop, BackupFileGoesOutAndComesBackThroughTheWindow) {
     ASSERT_EQ(seeded, true) << seeded.dump();
 
     // The page's own date, as the file name carries it.
-    const std::string click_export = R"JS(
+    const std::string click_export = kRecordToasts + R"JS(
         const card = document.querySelector("[data-card=settings-data]");
         const button = card && [...card.querySelectorAll("button")].find((b) => b.textContent.trim() === "📤 导出");
         if (!button) return "";
@@ -822,6 +883,9 @@ TEST_F(Desktop, BackupFileGoesOutAndComesBackThroughTheWindow) {
     const auto backup = downloads / ("Lumora设置_小满_" + day.get<std::string>() + ".json");
     const std::string expected_text = expected_file.dump(2);
     ASSERT_EQ(wait_for_content(backup, expected_text, std::chrono::seconds(20)), expected_text);
+    // Said once the window has written the file.
+    const json saved = json::array({"已导出到下载目录"});
+    EXPECT_EQ(wait_for_script(*session, "return window.__toasts;", saved, std::chrono::seconds(20)), saved);
 
     // The family's records change; the page shows the change.
     ASSERT_EQ(session->execute(R"JS(

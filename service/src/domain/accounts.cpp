@@ -61,6 +61,8 @@ Result<json> Backend::change(const std::function<Result<json>(store::Session&)>&
                 return out->ok();
             });
             return std::move(*out);
+        } catch (const DeletedIdentifier&) {
+            return accountDeleted();
         } catch (const store::ConstraintError&) {
             if (attempt > 0) throw;
         }
@@ -123,9 +125,16 @@ std::string Backend::createAccount(store::Session& s, const std::string& preferr
     throw store::StoreError("could not draw a free account number");
 }
 
+bool Backend::isDeleted(store::Session& s, const std::string& anonId) {
+    auto st = s.prepare("SELECT 1 FROM deleted_accounts WHERE anon_id=?");
+    st.bind(1, anonId);
+    return st.step();
+}
+
 Backend::Account Backend::ensureAccount(store::Session& s, const std::string& anonId, bool write) {
     auto a = find(s, "anon_id", anonId);
     if (!a) {
+        if (isDeleted(s, anonId)) throw DeletedIdentifier{};
         createAccount(s, anonId, write);
         a = find(s, "anon_id", anonId);
     } else if (write && !a->written) {
@@ -199,10 +208,15 @@ int64_t countInvitees(store::Session& s, const std::string& inviteCode) {
 Result<json> Backend::sync(const std::string& anonId, const std::function<bool()>& mayCreate) {
     std::optional<Account> a;
     int64_t invitees = 0;
+    bool deleted = false;
     storage_.read([&](store::Session& s) {
         a = find(s, "anon_id", anonId);
-        if (a) invitees = countInvitees(s, a->inviteCode);
+        if (a)
+            invitees = countInvitees(s, a->inviteCode);
+        else
+            deleted = isDeleted(s, anonId);
     });
+    if (deleted) return accountDeleted();
     // A row nothing has written lives on while it is read; its last read is noted a few times per lifetime,
     // not on every call, so that most reads stay reads.
     const int64_t seenBefore = clock_() - std::min<int64_t>(86'400'000, unusedExpiryMs_ / 4);
@@ -318,6 +332,7 @@ Result<json> Backend::rename(const std::string& anonId, const std::string& usern
     const std::string key = utf8::foldAscii(username);
     return change([&](store::Session& s) -> Result<json> {
         auto a = find(s, "anon_id", anonId);
+        if (!a && isDeleted(s, anonId)) return accountDeleted();
         if (!a || !a->username) return conflict("no account", "请先设置用户名和密码");
         if (auto other = find(s, "username_key", key); other && other->anonId != anonId)
             return conflict("username taken", "用户名已被占用");
@@ -332,7 +347,13 @@ Result<json> Backend::rename(const std::string& anonId, const std::string& usern
 
 Result<json> Backend::changePassword(const std::string& anonId, const std::string& current,
                                      const std::string& next) {
-    auto a = findNow("anon_id", anonId);
+    std::optional<Account> a;
+    bool deleted = false;
+    storage_.read([&](store::Session& s) {
+        a = find(s, "anon_id", anonId);
+        deleted = !a && isDeleted(s, anonId);
+    });
+    if (deleted) return accountDeleted();
     if (!a || !a->username || !a->passwordHash) return conflict("no account", "请先设置用户名和密码");
     if (!verifyPassword(*a->passwordHash, current)) return ApiError{401, "wrong password", "当前密码错误"};
     if (auto p = passwordProblem(next); !p.empty())
@@ -402,13 +423,19 @@ Result<json> Backend::setPersonalize(const std::string& anonId, bool on) {
 Result<json> Backend::deleteAccount(const std::string& anonId, const std::string& /*username*/) {
     // The identifier alone names the account. The user name the installation remembers may be stale (renamed
     // on another device), and the installation wipes itself whatever we answer, so refusing here would leave
-    // the account and its data behind while the user is told they are gone.
+    // the account and its data behind while the user is told they are gone. Deleting again answers ok.
     return change([&](store::Session& s) -> Result<json> {
         for (const char* sql :
              {"DELETE FROM cloud_data WHERE anon_id=?", "DELETE FROM feedback WHERE anon_id=?",
               "DELETE FROM votes WHERE anon_id=?", "DELETE FROM growth_log WHERE anon_id=?",
               "DELETE FROM accounts WHERE anon_id=?"})
             s.prepare(sql).bind(1, anonId).run();
+        // The tombstone: other devices signed in to this account learn at their next call that it ended,
+        // and none of them can store anything under the identifier again.
+        s.prepare("INSERT INTO deleted_accounts(anon_id,deleted_at) VALUES(?,?) ON CONFLICT DO NOTHING")
+            .bind(1, anonId)
+            .bind(2, clock_())
+            .run();
         return json{{"ok", true}};
     });
 }

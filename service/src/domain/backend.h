@@ -37,6 +37,12 @@ json object(int64_t points);
 // The fourteen kinds of user data that cloud copies hold.
 const std::set<std::string>& cloudKinds();
 
+// The answer to every call that names a deleted account's identifier: the account has ended for good, on
+// every device, and nothing is stored under its identifier again.
+inline ApiError accountDeleted() {
+    return ApiError{410, "account_deleted", "该账号已注销"};
+}
+
 // Calendar day (YYYY-MM-DD) of the users' time zone (China, UTC+8), for the once-a-day rules.
 std::string dayKey(int64_t nowMs);
 
@@ -100,13 +106,19 @@ class Backend {
         bool wxRewarded = false, dyRewarded = false, reviewDone = false, personalRec = true;
         bool written = true;  // something was stored for it, so the row stays
     };
+    // Thrown inside a write that reaches a deleted identifier; change() answers it as accountDeleted().
+    struct DeletedIdentifier {};
     // Runs `fn` as one write: its changes stay when it answers a value and are taken back when it answers a
     // refusal. A unique key taken by another request at the same moment gets one more try, which then sees
     // that request's row.
     Result<json> change(const std::function<Result<json>(store::Session&)>& fn);
     std::optional<Account> find(store::Session& s, const char* column, const std::string& value);
     std::optional<Account> findNow(const char* column, const std::string& value);
+    // True when the account of `anonId` was deleted. Only asked when its row is missing: a deleted account
+    // has no row, and a row is never made for a deleted identifier.
+    static bool isDeleted(store::Session& s, const std::string& anonId);
     // `write`: the caller is about to store something for the account, which keeps its row for good.
+    // Throws DeletedIdentifier for a deleted account rather than making it a new row.
     Account ensureAccount(store::Session& s, const std::string& anonId, bool write = true);
     std::string createAccount(store::Session& s, const std::string& preferredAnonId, bool written);
     void addPoints(store::Session& s, const std::string& anonId, int64_t points, const std::string& reason);

@@ -15,7 +15,7 @@ Result<json> Backend::saveCloudData(const std::string& anonId, const std::string
             .bind(2, kind)
             .bind(3, dataJson)
             .bind(4, clock_())
-            .run();
+            .runLater();
         return json{{"ok", true}};
     });
 }
@@ -23,6 +23,7 @@ Result<json> Backend::saveCloudData(const std::string& anonId, const std::string
 Result<json> Backend::cloudData(const std::string& anonId, const std::string& kind) {
     if (!cloudKinds().count(kind)) return badRequest("invalid kind", "未知的数据类型");
     json r{{"ok", true}, {"kind", kind}, {"data", nullptr}};
+    bool deleted = false;
     storage_.read([&](store::Session& s) {
         auto st = s.prepare("SELECT data, updated_at FROM cloud_data WHERE anon_id=? AND kind=?");
         st.bind(1, anonId).bind(2, kind);
@@ -30,8 +31,11 @@ Result<json> Backend::cloudData(const std::string& anonId, const std::string& ki
             json data = json::parse(st.text(0), nullptr, false);
             if (!data.is_discarded()) r["data"] = std::move(data);
             r["updatedAt"] = st.integer(1);
+        } else {
+            deleted = isDeleted(s, anonId);
         }
     });
+    if (deleted) return accountDeleted();
     return r;
 }
 

@@ -34,6 +34,7 @@ Result<json> Backend::submitFeedback(const std::optional<std::string>& anonId, c
 
 Result<json> Backend::lastFeedback(const std::string& anonId) {
     json r{{"ok", true}};
+    bool deleted = false;
     storage_.read([&](store::Session& s) {
         auto st =
             s.prepare("SELECT content,status,reply FROM feedback WHERE anon_id=? ORDER BY id DESC LIMIT 1");
@@ -44,8 +45,11 @@ Result<json> Backend::lastFeedback(const std::string& anonId) {
                              {"status", st.text(1)},
                              {"replied", !reply.empty()},
                              {"reply", reply}};
+        } else {
+            deleted = isDeleted(s, anonId);
         }
     });
+    if (deleted) return accountDeleted();
     return r;
 }
 

@@ -117,6 +117,7 @@ Result<json> Backend::vote(const std::string& anonId, const std::string& feature
     const std::string today = dayKey(clock_());
     return change([&](store::Session& s) -> Result<json> {
         auto me = find(s, "anon_id", anonId);
+        if (!me && isDeleted(s, anonId)) return accountDeleted();
         if (!me || (!me->username && !me->wxId && !me->dyId))
             return ApiError{401, "login_required", "请先登录账号后再投票"};
         int inserted =

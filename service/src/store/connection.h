@@ -12,6 +12,12 @@ namespace lumora::store {
 
 enum class Dialect { Sqlite, Postgres };
 
+// A statement of a pipelined batch failed, seen only after later statements were sent: which write it
+// belonged to is not known here, so the group commit runs the batch again without the pipeline.
+struct DeferredFailure : StoreError {
+    using StoreError::StoreError;
+};
+
 // One connection as the group commit and the migrations drive it. Engine-specific; nothing outside store/
 // sees this.
 class Connection : public Session {
@@ -19,6 +25,10 @@ class Connection : public Session {
     virtual Dialect dialect() const = 0;
     // BEGIN that already holds the right to write (SQLite: IMMEDIATE).
     virtual void begin() = 0;
+    // BEGIN of a group commit's batch. `pipelined`: its statements may be sent without waiting for each
+    // answer (PostgreSQL's pipeline mode) until the transaction ends; a failure among them is then thrown as
+    // DeferredFailure, at the latest by commit().
+    virtual void beginBatch(bool /*pipelined*/) { begin(); }
     virtual void commit() = 0;
     // Never throws: a transaction the engine already dropped needs no rollback.
     virtual void rollback() noexcept = 0;

@@ -194,6 +194,19 @@ CREATE UNLOGGED TABLE one_time_codes(
 );
 CREATE INDEX one_time_codes_expiry ON one_time_codes(expires_at);
 )sql"},
+    // 5: identifiers of deleted accounts, kept for good so that no call brings them back to life
+    {R"sql(
+CREATE TABLE deleted_accounts(
+  anon_id TEXT PRIMARY KEY,
+  deleted_at INTEGER NOT NULL
+);
+)sql",
+     R"sql(
+CREATE TABLE deleted_accounts(
+  anon_id TEXT PRIMARY KEY,
+  deleted_at BIGINT NOT NULL
+);
+)sql"},
 };
 }  // namespace
 

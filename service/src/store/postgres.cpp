@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <unordered_map>
 
 #include "store/connection.h"
@@ -91,40 +92,25 @@ class PgConnection final : public Connection {
     }
 
     std::unique_ptr<Cursor> execute(const std::string& sql, const std::vector<Value>& params) override {
-        auto it = prepared_.find(sql);
-        if (it == prepared_.end()) {
-            // Whole numbers go as bigint; text and nulls take the type their place in the statement asks for.
-            std::vector<unsigned> types;
-            for (auto& p : params) types.push_back(std::holds_alternative<int64_t>(p) ? kInt8Oid : 0);
-            std::string name = "s" + std::to_string(prepared_.size());
-            Result res(PQprepare(conn_, name.c_str(), numberParameters(sql).c_str(),
-                                 static_cast<int>(params.size()), types.data()),
-                       &PQclear);
-            if (!res || PQresultStatus(res.get()) != PGRES_COMMAND_OK) fail(conn_, res.get(), "prepare");
-            it = prepared_.emplace(sql, std::move(name)).first;
+        if (piped_) {
+            // Sent behind whatever waits in the pipeline, and answered in one round trip with all of it.
+            auto into = std::make_shared<Result>(nullptr, &PQclear);
+            sendPrepared(sql, params, into);
+            drain();
+            return std::make_unique<PgCursor>(std::move(*into));
         }
-        std::vector<std::string> numbers;
-        numbers.reserve(params.size());
-        std::vector<const char*> values;
-        for (auto& p : params) {
-            if (auto* n = std::get_if<int64_t>(&p)) {
-                numbers.push_back(std::to_string(*n));
-                values.push_back(nullptr);  // filled below, once `numbers` stops moving
-            } else if (auto* s = std::get_if<std::string>(&p)) {
-                if (s->find('\0') != std::string::npos) throw StoreError("text with a NUL byte");
-                values.push_back(s->c_str());
-            } else {
-                values.push_back(nullptr);
-            }
-        }
-        for (size_t i = 0, k = 0; i < params.size(); ++i)
-            if (std::holds_alternative<int64_t>(params[i])) values[i] = numbers[k++].c_str();
-        Result res(PQexecPrepared(conn_, it->second.c_str(), static_cast<int>(values.size()), values.data(),
-                                  nullptr, nullptr, 0),
+        const std::string& name = preparedName(sql, params);
+        Params bound(params);
+        Result res(PQexecPrepared(conn_, name.c_str(), bound.count(), bound.values(), nullptr, nullptr, 0),
                    &PQclear);
         const auto status = res ? PQresultStatus(res.get()) : PGRES_FATAL_ERROR;
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) fail(conn_, res.get(), "statement");
         return std::make_unique<PgCursor>(std::move(res));
+    }
+
+    void executeLater(const std::string& sql, const std::vector<Value>& params) override {
+        if (!piped_) return (void)execute(sql, params);
+        sendPrepared(sql, params, nullptr);
     }
 
     Dialect dialect() const override { return Dialect::Postgres; }
@@ -132,13 +118,49 @@ class PgConnection final : public Connection {
         releasePending_ = false;
         simple("BEGIN");
     }
+    // A pipelined batch: BEGIN, the savepoints and the writes nobody waits for travel with the next statement
+    // whose answer is needed, so a write that reads once costs one round trip, and the COMMIT one more.
+    void beginBatch(bool pipelined) override {
+        if (!pipelined) return begin();
+        releasePending_ = false;
+        if (PQenterPipelineMode(conn_) != 1) fail(conn_, nullptr, "pipeline");
+        piped_ = true;
+        sendSimple("BEGIN");
+    }
     void commit() override {
         releasePending_ = false;  // COMMIT releases every savepoint
+        std::string tag;
+        if (piped_) {
+            auto into = std::make_shared<Result>(nullptr, &PQclear);
+            sendSimple("COMMIT", into);
+            try {
+                sync();
+            } catch (const DeferredFailure& e) {
+                // Only a COMMIT the server skipped (an earlier statement failed) leaves the batch free to
+                // run again; one that failed, or whose answer was lost, may have committed.
+                if (*into && PQresultStatus(into->get()) == PGRES_PIPELINE_ABORTED) throw;
+                throw StoreError(e.what());
+            }
+            leavePipeline();
+            tag = PQcmdStatus(into->get());
+        } else {
+            tag = simple("COMMIT");
+        }
         // COMMIT of a transaction that went wrong answers ROLLBACK without an error: that is a failure here.
-        if (simple("COMMIT") != "COMMIT") throw StoreError("the transaction was rolled back");
+        if (tag != "COMMIT") throw StoreError("the transaction was rolled back");
     }
     void rollback() noexcept override {
         releasePending_ = false;
+        if (piped_) {
+            try {
+                sync();
+            } catch (...) {
+                // Its failure is why we roll back.
+            }
+            pending_.clear();
+            if (conn_) PQexitPipelineMode(conn_);
+            piped_ = false;
+        }
         if (conn_ && PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) != PQTRANS_IDLE)
             PQclear(PQexec(conn_, "ROLLBACK"));
     }
@@ -146,6 +168,11 @@ class PgConnection final : public Connection {
     // per write. Should that fail, whether the release took effect is unknown, so the whole transaction goes
     // and the group commit runs its other writes again.
     void savepoint() override {
+        if (piped_) {
+            if (releasePending_) sendSimple("RELEASE SAVEPOINT w");
+            releasePending_ = false;
+            return sendSimple("SAVEPOINT w");
+        }
         if (!releasePending_) return (void)simple("SAVEPOINT w");
         releasePending_ = false;
         try {
@@ -155,9 +182,14 @@ class PgConnection final : public Connection {
             throw;
         }
     }
-    void rollbackToSavepoint() override { simple("ROLLBACK TO SAVEPOINT w"); }
+    void rollbackToSavepoint() override {
+        if (piped_) return sendSimple("ROLLBACK TO SAVEPOINT w");
+        simple("ROLLBACK TO SAVEPOINT w");
+    }
     void releaseSavepoint() override { releasePending_ = true; }
     bool inTransaction() override {
+        // In the pipeline every failure is thrown as DeferredFailure; until then the transaction stands.
+        if (piped_) return PQstatus(conn_) == CONNECTION_OK;
         const auto state = PQtransactionStatus(conn_);
         return state == PQTRANS_INTRANS || state == PQTRANS_INERROR;
     }
@@ -186,9 +218,140 @@ class PgConnection final : public Connection {
         return PQcmdStatus(res.get());
     }
 
+    // The parameters as libpq takes them: whole numbers as decimal text, nulls as null pointers.
+    class Params {
+      public:
+        explicit Params(const std::vector<Value>& params) {
+            numbers_.reserve(params.size());
+            for (auto& p : params) {
+                if (auto* n = std::get_if<int64_t>(&p)) {
+                    numbers_.push_back(std::to_string(*n));
+                    values_.push_back(nullptr);  // filled below, once `numbers_` stops moving
+                } else if (auto* t = std::get_if<std::string>(&p)) {
+                    if (t->find('\0') != std::string::npos) throw StoreError("text with a NUL byte");
+                    values_.push_back(t->c_str());
+                } else {
+                    values_.push_back(nullptr);
+                }
+            }
+            for (size_t i = 0, k = 0; i < params.size(); ++i)
+                if (std::holds_alternative<int64_t>(params[i])) values_[i] = numbers_[k++].c_str();
+        }
+        int count() const { return static_cast<int>(values_.size()); }
+        const char* const* values() const { return values_.data(); }
+
+      private:
+        std::vector<std::string> numbers_;
+        std::vector<const char*> values_;
+    };
+
+    static std::vector<unsigned> parameterTypes(const std::vector<Value>& params) {
+        // Whole numbers go as bigint; text and nulls take the type their place in the statement asks for.
+        std::vector<unsigned> types;
+        for (auto& p : params) types.push_back(std::holds_alternative<int64_t>(p) ? kInt8Oid : 0);
+        return types;
+    }
+
+    // The name of the statement prepared for `sql`, preparing it now when needed (outside the pipeline).
+    const std::string& preparedName(const std::string& sql, const std::vector<Value>& params) {
+        auto it = prepared_.find(sql);
+        if (it != prepared_.end()) return it->second;
+        std::string name = "s" + std::to_string(nextName_++);
+        const auto types = parameterTypes(params);
+        Result res(PQprepare(conn_, name.c_str(), numberParameters(sql).c_str(),
+                             static_cast<int>(params.size()), types.data()),
+                   &PQclear);
+        if (!res || PQresultStatus(res.get()) != PGRES_COMMAND_OK) fail(conn_, res.get(), "prepare");
+        return prepared_.emplace(sql, std::move(name)).first->second;
+    }
+
+    // ---- The pipeline: statements sent now, their answers read in order when one of them is needed. ----
+    struct Pending {
+        std::shared_ptr<Result> into;  // where its answer goes; null: nobody reads it
+        std::string preparing;         // the SQL it prepares, for a statement being prepared
+        bool sync = false;
+    };
+
+    void sendSimple(const char* sql, std::shared_ptr<Result> into = nullptr) {
+        if (PQsendQueryParams(conn_, sql, 0, nullptr, nullptr, nullptr, nullptr, 0) != 1)
+            throw DeferredFailure(std::string("cannot send: ") + PQerrorMessage(conn_));
+        pending_.push_back({std::move(into), {}, false});
+    }
+
+    void sendPrepared(const std::string& sql, const std::vector<Value>& params,
+                      std::shared_ptr<Result> into) {
+        auto it = prepared_.find(sql);
+        if (it == prepared_.end()) {
+            std::string name = "s" + std::to_string(nextName_++);
+            const auto types = parameterTypes(params);
+            if (PQsendPrepare(conn_, name.c_str(), numberParameters(sql).c_str(),
+                              static_cast<int>(params.size()), types.data()) != 1)
+                throw DeferredFailure(std::string("cannot send: ") + PQerrorMessage(conn_));
+            pending_.push_back({nullptr, sql, false});
+            // Known from now on; forgotten again should its preparation fail.
+            it = prepared_.emplace(sql, std::move(name)).first;
+        }
+        Params bound(params);
+        if (PQsendQueryPrepared(conn_, it->second.c_str(), bound.count(), bound.values(), nullptr, nullptr,
+                                0) != 1)
+            throw DeferredFailure(std::string("cannot send: ") + PQerrorMessage(conn_));
+        pending_.push_back({std::move(into), {}, false});
+    }
+
+    // Reads every answer sent for so far. The first failure among them (and the statements the server
+    // then skipped) is thrown as DeferredFailure once the pipeline is usable again.
+    void drain() {
+        if (pending_.empty()) return;
+        if (!pending_.back().sync && PQsendFlushRequest(conn_) != 1)
+            throw DeferredFailure(std::string("cannot send: ") + PQerrorMessage(conn_));
+        if (PQflush(conn_) != 0) throw DeferredFailure(std::string("cannot send: ") + PQerrorMessage(conn_));
+        std::string failure;
+        bool synced = false;
+        while (!pending_.empty()) {
+            Pending p = std::move(pending_.front());
+            pending_.pop_front();
+            Result res(PQgetResult(conn_), &PQclear);
+            if (!res) throw DeferredFailure(std::string("lost the connection: ") + PQerrorMessage(conn_));
+            const auto status = PQresultStatus(res.get());
+            if (p.sync) {
+                synced = true;
+                continue;
+            }
+            // Every statement's answer ends with a null result.
+            while (PGresult* extra = PQgetResult(conn_)) PQclear(extra);
+            const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+            if (!ok && !p.preparing.empty()) prepared_.erase(p.preparing);
+            if (!ok && failure.empty())
+                failure = status == PGRES_PIPELINE_ABORTED ? "skipped after an earlier failure"
+                                                           : PQresultErrorMessage(res.get());
+            if (p.into) *p.into = std::move(res);
+        }
+        if (failure.empty()) return;
+        // The server skips everything up to the next sync; past it, ROLLBACK can run.
+        if (!synced) sync();
+        throw DeferredFailure("pipelined statement failed: " + failure);
+    }
+
+    // Ends the pipeline's current stretch and reads every answer up to that point.
+    void sync() {
+        if (PQpipelineSync(conn_) != 1)
+            throw DeferredFailure(std::string("cannot send: ") + PQerrorMessage(conn_));
+        pending_.push_back({nullptr, {}, true});
+        drain();
+    }
+
+    // Never fails once every answer was read; should it all the same, the next statement says so.
+    void leavePipeline() {
+        piped_ = false;
+        PQexitPipelineMode(conn_);
+    }
+
     PGconn* conn_;
     std::unordered_map<std::string, std::string> prepared_;  // SQL text → prepared statement name
+    int nextName_ = 0;
     bool releasePending_ = false;
+    bool piped_ = false;
+    std::deque<Pending> pending_;
 };
 
 // Budgets and codes in UNLOGGED tables: every instance sees them, and no commit waits for a disk flush.

@@ -50,6 +50,10 @@ int Statement::run() {
     return static_cast<int>(cursor_->changes());
 }
 
+void Statement::runLater() {
+    session_.executeLater(sql_, params_);
+}
+
 std::optional<std::string> Statement::optionalText(int column) const {
     if (isNull(column)) return std::nullopt;
     return text(column);
@@ -161,10 +165,13 @@ void GroupCommit::ensureConnection() {
 
 void GroupCommit::runBatch(std::vector<Item*>& batch) {
     std::vector<Item*> todo = batch;
+    // First with the statements pipelined where the engine can; a statement that fails there is only seen
+    // later, so the batch then runs again unpipelined, where each failure belongs to its own write.
+    bool pipelined = true;
     while (!todo.empty()) {
         try {
             ensureConnection();
-            conn_->begin();
+            conn_->beginBatch(pipelined);
         } catch (...) {
             const auto fault = std::current_exception();
             for (auto* item : todo) item->error = fault;
@@ -173,6 +180,7 @@ void GroupCommit::runBatch(std::vector<Item*>& batch) {
         // A write alone in its transaction needs no savepoint: taking it back is rolling back.
         const bool alone = todo.size() == 1;
         bool changes = false;
+        bool deferredFailure = false;
         Item* culprit = nullptr;
         for (auto* item : todo) {
             item->error = nullptr;
@@ -181,6 +189,9 @@ void GroupCommit::runBatch(std::vector<Item*>& batch) {
             try {
                 if (!alone) conn_->savepoint();
                 keep = (*item->fn)(*conn_);
+            } catch (const DeferredFailure&) {
+                deferredFailure = true;
+                break;
             } catch (...) {
                 item->error = std::current_exception();
             }
@@ -193,12 +204,20 @@ void GroupCommit::runBatch(std::vector<Item*>& batch) {
                     item->changed = keep && !item->error;
                     changes = changes || item->changed;
                     continue;
+                } catch (const DeferredFailure&) {
+                    deferredFailure = true;
+                    break;
                 } catch (...) {
                     if (!item->error) item->error = std::current_exception();
                 }
             }
             culprit = item;
             break;
+        }
+        if (deferredFailure) {
+            conn_->rollback();
+            pipelined = false;
+            continue;
         }
         if (culprit) {
             // The database dropped the whole transaction, and with it the writes before this one: the write
@@ -215,6 +234,10 @@ void GroupCommit::runBatch(std::vector<Item*>& batch) {
         }
         try {
             conn_->commit();
+        } catch (const DeferredFailure&) {
+            conn_->rollback();
+            pipelined = false;
+            continue;
         } catch (...) {
             // Nothing of this batch is durable: every write that changed something fails.
             const auto fault = std::current_exception();

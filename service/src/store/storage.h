@@ -45,6 +45,13 @@ class Session {
   public:
     virtual ~Session() = default;
     virtual std::unique_ptr<Cursor> execute(const std::string& sql, const std::vector<Value>& params) = 0;
+    // Sends a statement whose result nobody reads, without waiting for it where the engine allows (inside a
+    // group commit on PostgreSQL). A failure still fails the write that sent it.
+    virtual void executeLater(const std::string& sql, const std::vector<Value>& params) {
+        auto rows = execute(sql, params);
+        while (rows->next()) {
+        }
+    }
     Statement prepare(std::string sql);
 };
 
@@ -65,6 +72,9 @@ class Statement {
     bool step();
     // Runs to completion and returns the number of changed rows.
     int run();
+    // Runs it without waiting for the database's answer, for a write whose changed-row count does not
+    // matter: inside a storage write on PostgreSQL it travels with the next statement that is waited for.
+    void runLater();
 
     int64_t integer(int column) const { return cursor_->integer(column); }
     std::string text(int column) const { return cursor_->text(column); }

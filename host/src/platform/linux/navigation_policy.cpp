@@ -1,11 +1,14 @@
 // What the web view may open: no second window, and a top frame that never leaves the app's own origin.
 // Frames inside the page (the service's sign-in pages among them) load from wherever they point.
-// Files the page offers (backup, CSV exports) are downloads saved into the user's downloads folder.
+// Files the page offers (backup, CSV exports) are downloads saved into the user's downloads folder; the
+// page hears how each one ended, so it never reports a file as saved that was not written.
 #include <fcntl.h>
 #include <glib/gstdio.h>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "core/bridge.h"
@@ -98,7 +101,33 @@ std::string claim_destination(const std::string& folder, const std::string& name
     return {};
 }
 
-void on_download_failed(WebKitDownload* download, GError*, gpointer) {
+// Why a download failed, when the host itself refused it; WebKit's own text ("cancelled") would mislead.
+constexpr const char* kRefusalKey = "lumora-download-refusal";
+constexpr const char* kFailedKey = "lumora-download-failed";
+
+// Tells the page how a download ended: the event "lumora-download" on its window, with {url, ok, error}, url
+// being the address the page handed over (its blob: or data: address).
+void tell_page(WebKitDownload* download, bool ok, const std::string& error) {
+    WebKitWebView* view = webkit_download_get_web_view(download);
+    WebKitURIRequest* request = webkit_download_get_request(download);
+    const char* url = request ? webkit_uri_request_get_uri(request) : nullptr;
+    if (!view) return;
+    const nlohmann::json detail = {
+        {"url", to_valid_utf8(url ? url : "")}, {"ok", ok}, {"error", to_valid_utf8(error)}};
+    const std::string script =
+        "window.dispatchEvent(new CustomEvent('lumora-download', { detail: " + detail.dump(-1, ' ', true) +
+        " }));";
+    webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr);
+}
+
+void on_download_failed(WebKitDownload* download, GError* error, gpointer) {
+    g_object_set_data(G_OBJECT(download), kFailedKey, GINT_TO_POINTER(1));
+    const auto* refusal = static_cast<const char*>(g_object_get_data(G_OBJECT(download), kRefusalKey));
+    tell_page(download, false,
+              refusal                   ? refusal
+              : error && error->message ? error->message
+                                        : "download failed");
     // The claimed file stays only if it received something; an empty claim is ours to take back.
     const char* uri = webkit_download_get_destination(download);
     if (!uri) return;
@@ -107,25 +136,34 @@ void on_download_failed(WebKitDownload* download, GError*, gpointer) {
     if (path && g_stat(path.get(), &st) == 0 && st.st_size == 0) g_remove(path.get());
 }
 
+// "finished" also follows a failure; only a download that did not fail was written whole.
+void on_download_finished(WebKitDownload* download, gpointer) {
+    if (!g_object_get_data(G_OBJECT(download), kFailedKey)) tell_page(download, true, "");
+}
+
 gboolean on_decide_destination(WebKitDownload* download, const gchar* suggested, gpointer) {
     const std::string folder = downloads_folder();
     std::string target;
     if (g_mkdir_with_parents(folder.c_str(), 0755) == 0)
         target = claim_destination(folder, plain_file_name(suggested));
+    const int reason = errno;
     GCharPtr uri(target.empty() ? nullptr : g_filename_to_uri(target.c_str(), nullptr, nullptr));
     if (!uri) {
+        const std::string refusal = "cannot create a file in " + folder + ": " + std::strerror(reason);
+        g_object_set_data_full(G_OBJECT(download), kRefusalKey, g_strdup(refusal.c_str()), g_free);
         webkit_download_cancel(download);
         return TRUE;
     }
     // The file was created empty just now for this download alone.
     webkit_download_set_allow_overwrite(download, TRUE);
     webkit_download_set_destination(download, uri.get());
-    g_signal_connect(download, "failed", G_CALLBACK(on_download_failed), nullptr);
     return TRUE;
 }
 
 void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
     g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
+    g_signal_connect(download, "failed", G_CALLBACK(on_download_failed), nullptr);
+    g_signal_connect(download, "finished", G_CALLBACK(on_download_finished), nullptr);
 }
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
