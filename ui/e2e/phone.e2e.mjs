@@ -42,7 +42,8 @@ describe('Phone-sized screens', () => {
             const raw = localStorage.getItem('mp_kind_recipe');
             const data = raw ? JSON.parse(raw).data : null;
             const plan = typeof data === 'string' ? JSON.parse(data) : data;
-            return Object.values(plan?.weeks?.['0'] ?? {}).some((day) => day.breakfast.length > 0);
+            // Weeks are kept under their Monday: the Monday of Wednesday 5 August.
+            return Object.values(plan?.weeks?.['2026-08-03'] ?? {}).some((day) => day.breakfast.length > 0);
           },
           null,
           { timeout: 20000 },

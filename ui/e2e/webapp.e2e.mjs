@@ -196,7 +196,8 @@ describe('Offline', () => {
       await page.goto(`${svc.base}/pages/recipe/index`);
       await page.getByRole('button', { name: '⚡ 一键生成整周' }).click();
       await expectToast(page, '已生成整周');
-      const week = (await readKind(page, 'recipe')).weeks['0'];
+      // Weeks are kept under their Monday: the Monday of Wednesday 5 August.
+      const week = (await readKind(page, 'recipe')).weeks['2026-08-03'];
       assert.ok(Object.values(week).every((day) => day.breakfast.length > 0 && day.dinner.length > 0), JSON.stringify(week));
 
       // The article read online opens offline.
