@@ -83,7 +83,9 @@ describe('damaged input', () => {
       }),
       { numRuns: 150 },
     );
-  });
+    // 150 fresh module loads take about a second alone and several times that on a loaded machine: the limit
+    // is for a hang, not a measure of speed.
+  }, 30_000);
 });
 
 describe('getters never throw on damaged stored text', () => {
