@@ -54,6 +54,16 @@ std::string wait_for_picture(const fs::path& picture) {
     return png;
 }
 
+// The web edition's offline workers registered in the window: none is expected, the program carries its own
+// files. A web view without workers for the scheme has none either.
+json registered_workers(WebDriverSession& session) {
+    return session.execute_async(R"JS(
+        const done = arguments[0];
+        const workers = navigator.serviceWorker;
+        if (!workers) done(0);
+        else workers.getRegistrations().then((all) => done(all.length), () => done(0));)JS");
+}
+
 bool is_program(const std::string& path) {
     return !path.empty() && ::access(path.c_str(), X_OK) == 0;
 }
@@ -249,14 +259,7 @@ TEST_F(Desktop, WindowBridgeAndCommands) {
               json::array({360, 480}));
 
     EXPECT_EQ(session->execute_async("window.__LUMORA_HOST__.version().then(arguments[0]);"), "1.4.0");
-    // The web edition's offline worker stays out of the window: the program carries its own files. A web view
-    // without workers for the scheme has none either.
-    EXPECT_EQ(session->execute_async(R"JS(
-        const done = arguments[0];
-        const workers = navigator.serviceWorker;
-        if (!workers) done(0);
-        else workers.getRegistrations().then((all) => done(all.length), () => done(0));)JS"),
-              0);
+    EXPECT_EQ(registered_workers(*session), 0);
     // Routes are answered with the page; another host of the scheme gets no file.
     const auto fetched = session->execute_async(R"JS(
         const done = arguments[0];
@@ -329,14 +332,7 @@ TEST_F(Desktop, WindowBridgeAndCommands) {
     EXPECT_EQ(wait_for_file((home_ / "opened.txt").string(), std::chrono::seconds(15)), away + "\n");
     EXPECT_EQ(session->execute("return location.origin;"), "lumora://app");
     EXPECT_EQ(session->execute_async("window.__LUMORA_HOST__.version().then(arguments[0]);"), "1.4.0");
-    // The web edition's offline worker stays out of the window: the program carries its own files. A web view
-    // without workers for the scheme has none either.
-    EXPECT_EQ(session->execute_async(R"JS(
-        const done = arguments[0];
-        const workers = navigator.serviceWorker;
-        if (!workers) done(0);
-        else workers.getRegistrations().then((all) => done(all.length), () => done(0));)JS"),
-              0);
+    EXPECT_EQ(registered_workers(*session), 0);
 
     // Ending the session closes the window, which ends the program normally.
     session->end();
@@ -737,14 +733,7 @@ TEST_F(Desktop, DownloadsLandInTheDownloadsFolder) {
                                      "Lumora设置_我_20260803.json", "说明.txt", "x_y.json", shown_as}));
     EXPECT_EQ(session->execute("return location.href;"), "lumora://app/pages/plan/index");
     EXPECT_EQ(session->execute_async("window.__LUMORA_HOST__.version().then(arguments[0]);"), "1.4.0");
-    // The web edition's offline worker stays out of the window: the program carries its own files. A web view
-    // without workers for the scheme has none either.
-    EXPECT_EQ(session->execute_async(R"JS(
-        const done = arguments[0];
-        const workers = navigator.serviceWorker;
-        if (!workers) done(0);
-        else workers.getRegistrations().then((all) => done(all.length), () => done(0));)JS"),
-              0);
+    EXPECT_EQ(registered_workers(*session), 0);
 
     session->end();
     EXPECT_EQ(wait_for_file(exit_file.string(), std::chrono::seconds(30)), "0\n");
